@@ -1,0 +1,113 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace tq::app {
+
+namespace {
+
+template <class T>
+bool parseNumber(std::string_view s, T& out) {
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parseSize(std::string_view s, int& w, int& h) {
+    auto x = s.find('x');
+    if (x == std::string_view::npos) return false;
+    return parseNumber(s.substr(0, x), w) && parseNumber(s.substr(x + 1), h) && w >= 160 &&
+           h >= 120 && w <= 16384 && h <= 16384;
+}
+
+}  // namespace
+
+std::string usage() {
+    return "usage: timberline [options]\n"
+           "  --help              show this help and exit\n"
+           "  --version           show the version and exit\n"
+           "  --headless          no window and no sound device\n"
+           "  --dt S              fixed frame time in seconds (headless default 1/60)\n"
+           "  --seed N            seed of every random draw\n"
+           "  --data-dir DIR      folder of the progress store\n"
+           "  --frames N          stop after N frames\n"
+           "  --scene NAME|INDEX  start in this scene\n"
+           "  --window WxH        window size (default 1280x720)\n"
+           "  --fullscreen        fill the screen\n";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                r.error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--dt") {
+            if (!value(v)) return r;
+            double dt = 0;
+            if (!parseNumber(v, dt) || !std::isfinite(dt) || dt <= 0 || dt > 1) {
+                r.error = "--dt wants seconds in (0, 1], got \"" + v + "\"";
+                return r;
+            }
+            o.dt = dt;
+        } else if (a == "--seed") {
+            if (!value(v)) return r;
+            if (!parseNumber(v, o.seed)) {
+                r.error = "--seed wants a whole number, got \"" + v + "\"";
+                return r;
+            }
+        } else if (a == "--data-dir") {
+            if (!value(v)) return r;
+            if (v.empty()) {
+                r.error = "--data-dir wants a folder";
+                return r;
+            }
+            o.dataDir = v;
+        } else if (a == "--frames") {
+            if (!value(v)) return r;
+            std::uint64_t n = 0;
+            if (!parseNumber(v, n)) {
+                r.error = "--frames wants a whole number, got \"" + v + "\"";
+                return r;
+            }
+            o.frames = n;
+        } else if (a == "--scene") {
+            if (!value(v)) return r;
+            if (v.empty()) {
+                r.error = "--scene wants a scene name or build index";
+                return r;
+            }
+            o.scene = v;
+        } else if (a == "--window") {
+            if (!value(v)) return r;
+            if (!parseSize(v, o.windowWidth, o.windowHeight)) {
+                r.error = "--window wants WIDTHxHEIGHT (at least 160x120), got \"" + v + "\"";
+                return r;
+            }
+        } else {
+            r.error = "unknown option \"" + a + "\"";
+            return r;
+        }
+    }
+    return r;
+}
+
+}  // namespace tq::app

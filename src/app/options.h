@@ -1,0 +1,34 @@
+#pragma once
+// The command line of `timberline`.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tq::app {
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    bool fullscreen = false;
+    std::optional<double> dt;  // fixed frame time in real seconds
+    std::uint64_t seed = 0x5eed;
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::uint64_t> frames;
+    std::optional<std::string> scene;  // name, or build index in digits
+    int windowWidth = 1280;
+    int windowHeight = 720;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the line was good
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+std::string usage();
+
+}  // namespace tq::app

@@ -1,0 +1,35 @@
+#pragma once
+// The local wall clock the game reads (daily rewards, reminders). Tests and
+// scripts move it forward or back without touching the machine's clock.
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+
+namespace tq {
+
+class LocalClock {
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    TimePoint now() const { return fixed_ ? *fixed_ + offset_ : std::chrono::system_clock::now() + offset_; }
+    // Broken-down local time of now().
+    std::tm localNow() const;
+    static std::tm toLocal(TimePoint t);
+
+    void advanceHours(double hours) {
+        offset_ += std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::duration<double, std::ratio<3600>>(hours));
+    }
+    // Pins the clock (tests); later advances move the pinned moment.
+    void pin(TimePoint t) {
+        fixed_ = t;
+        offset_ = {};
+    }
+
+private:
+    std::chrono::system_clock::duration offset_{};
+    std::optional<TimePoint> fixed_;
+};
+
+}  // namespace tq

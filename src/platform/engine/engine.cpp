@@ -1,0 +1,460 @@
+#include "platform/engine/engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace tq {
+
+namespace {
+constexpr double kTimeSlack = 1e-7;  // as for sequences: 90 frames of 1/60 s make 1.5 s
+
+void preOrder(GameObject& o, std::vector<GameObject*>& out) {
+    out.push_back(&o);
+    for (Transform* c : o.transform().children()) preOrder(c->gameObject(), out);
+}
+}  // namespace
+
+Engine::Engine(std::uint64_t seed) : random_(seed) {
+    ownStore_ = std::make_unique<MemoryStore>();
+    store_ = ownStore_.get();
+}
+
+Engine::~Engine() {
+    shuttingDown_ = true;
+    pendingLoad_ = -1;
+    // A dying component may still create objects; they go too.
+    for (int pass = 0; pass < 4 && !objects_.empty(); ++pass) {
+        for (GameObject* r : roots()) destroyNow(*r);
+        sweep();
+    }
+    scheduler_.stopEverything();
+    scheduler_.collect();
+    compact();
+}
+
+void Engine::setStore(ProgressStore* store) { store_ = store ? store : ownStore_.get(); }
+
+void Engine::addSystem(std::shared_ptr<System> system, int order) {
+    systems_.emplace_back(order, std::move(system));
+    std::stable_sort(systems_.begin(), systems_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+void Engine::removeSystem(const System* system) {
+    std::erase_if(systems_, [&](const auto& s) { return s.second.get() == system; });
+}
+
+// --- objects ----------------------------------------------------------------
+
+GameObject& Engine::createObject(std::string name, Transform* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name), nextSerial_++));
+    GameObject& o = *objects_.back();
+    if (parent) {
+        // Created under its parent: the local pose starts at identity.
+        o.transform().setParent(parent, false);
+    }
+    o.activeInHierarchy_ = o.activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
+    return o;
+}
+
+void Engine::destroy(GameObject* object) {
+    if (!object || object->destroyPending_) return;
+    std::vector<GameObject*> sub;
+    preOrder(*object, sub);
+    for (GameObject* o : sub) o->destroyPending_ = true;
+    destroyQueue_.emplace_back(object);
+}
+
+void Engine::destroy(Component* component) {
+    if (!component || component->destroyed_) return;
+    componentDestroyQueue_.emplace_back(component);
+}
+
+void Engine::dontDestroyOnLoad(GameObject& object) {
+    object.transform().root().gameObject().keptAlive_ = true;
+}
+
+std::vector<GameObject*> Engine::roots() const {
+    std::vector<GameObject*> out;
+    for (const auto& o : objects_)
+        if (!o->transform().parent()) out.push_back(o.get());
+    return out;
+}
+
+GameObject* Engine::findImpl(std::string_view path, bool includeInactive) const {
+    auto visible = [&](const GameObject& o) {
+        return !o.destroyPending_ && (includeInactive || o.activeInHierarchy_);
+    };
+    auto slash = path.find('/');
+    if (slash == std::string_view::npos) {
+        for (const auto& o : objects_)
+            if (visible(*o) && o->name() == path) return o.get();
+        return nullptr;
+    }
+    std::string_view head = path.substr(0, slash);
+    for (const auto& o : objects_) {
+        if (o->transform().parent() || o->name() != head) continue;
+        Transform* t = o->transform().find(path.substr(slash + 1));
+        if (t && visible(t->gameObject())) return &t->gameObject();
+    }
+    return nullptr;
+}
+
+GameObject* Engine::find(std::string_view nameOrPath) const { return findImpl(nameOrPath, false); }
+
+GameObject* Engine::findIncludingInactive(std::string_view nameOrPath) const {
+    return findImpl(nameOrPath, true);
+}
+
+GameObject* Engine::findWithTag(std::string_view tag) const {
+    for (const auto& o : objects_)
+        if (!o->destroyPending_ && o->activeInHierarchy_ && o->compareTag(tag)) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::findGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (const auto& o : objects_)
+        if (!o->destroyPending_ && o->activeInHierarchy_ && o->compareTag(tag)) out.push_back(o.get());
+    return out;
+}
+
+// --- lifecycle ----------------------------------------------------------------
+
+void Engine::markDirty(GameObject& object) {
+    if (object.inDirtyList_) return;
+    object.inDirtyList_ = true;
+    dirty_.push_back(&object);
+}
+
+void Engine::objectAttached(GameObject& object, Component&) {
+    if (inBatch())
+        markDirty(object);
+    else
+        applyLifecycle(object);
+}
+
+void Engine::activeChanged(GameObject& object) {
+    // First every cache of the subtree, so that onEnable sees its children
+    // shown; then the hooks, parents before children.
+    std::vector<GameObject*> sub;
+    preOrder(object, sub);
+    std::vector<GameObject*> changed;
+    for (GameObject* o : sub) {
+        const Transform* p = o->transform().parent();
+        bool now = o->activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
+        if (now != o->activeInHierarchy_) {
+            o->activeInHierarchy_ = now;
+            changed.push_back(o);
+        }
+    }
+    Ref<GameObject> keep(&object);
+    for (GameObject* o : changed) {
+        if (inBatch())
+            markDirty(*o);
+        else
+            applyLifecycle(*o);
+        if (!keep) break;  // a hook destroyed the subtree outright (shutdown)
+    }
+}
+
+void Engine::applyLifecycle(GameObject& object) {
+    // Index loop: onCreate may add components to its own object.
+    for (std::size_t i = 0; i < object.components_.size(); ++i) applyLifecycle(*object.components_[i]);
+}
+
+void Engine::applyLifecycle(Component& c) {
+    if (c.destroyed_) return;
+    GameObject& o = *c.owner_;
+    if (o.activeInHierarchy_ && !c.created_) {
+        c.created_ = true;
+        c.index_ = components_.size();
+        components_.push_back(&c);
+        ++liveComponents_;
+        c.onCreate();
+        if (c.destroyed_) return;
+    }
+    if (!c.created_) return;
+    bool shouldBeActive = o.activeInHierarchy_ && c.enabled_;
+    if (shouldBeActive && !c.active_) {
+        c.active_ = true;
+        c.onEnable();
+        if (!c.started_) queueStart(c);
+    } else if (!shouldBeActive && c.active_) {
+        c.active_ = false;
+        c.onDisable();
+    }
+    if (!o.activeInHierarchy_) scheduler_.stopAll(&c);
+}
+
+void Engine::queueStart(Component& c) { startQueue_.emplace_back(&c); }
+
+void Engine::closeBatch() {
+    assert(batchDepth_ > 0);
+    if (--batchDepth_ > 0) return;
+    // Creation order, as if the objects had come to life one by one.
+    while (!dirty_.empty()) {
+        std::vector<GameObject*> work;
+        work.swap(dirty_);
+        std::sort(work.begin(), work.end(),
+                  [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+        for (GameObject* o : work) o->inDirtyList_ = false;
+        for (GameObject* o : work)
+            if (!o->destroyPending_ || shuttingDown_) applyLifecycle(*o);
+    }
+}
+
+void Engine::runStarts() {
+    // Index loop: a start may create components that start in the same pass.
+    for (std::size_t i = 0; i < startQueue_.size(); ++i) {
+        Component* c = startQueue_[i].get();
+        if (!c || c->started_ || !c->active_ || c->destroyed_) continue;
+        c->started_ = true;
+        c->onStart();
+    }
+    startQueue_.clear();
+}
+
+// --- destruction ----------------------------------------------------------------
+
+void Engine::retire(Component& c) {
+    if (c.destroyed_) return;
+    if (c.active_) {
+        c.active_ = false;
+        c.onDisable();
+    }
+    bool created = c.created_;
+    c.destroyed_ = true;
+    if (created) c.onDestroy();
+    scheduler_.stopAll(&c);
+    cancelInvokes(&c, {}, true);
+    if (created) {
+        components_[c.index_] = nullptr;
+        --liveComponents_;
+    }
+}
+
+void Engine::destroyNow(GameObject& object) {
+    if (object.dead_) return;
+    std::vector<GameObject*> sub;
+    preOrder(object, sub);
+    for (GameObject* o : sub) o->destroyPending_ = true;
+    // Disabled everywhere first, then destroyed: no onDestroy finds a
+    // half-torn neighbour still enabled.
+    for (GameObject* o : sub) {
+        for (auto& c : o->components_) {
+            if (c->active_) {
+                c->active_ = false;
+                c->onDisable();
+            }
+        }
+    }
+    for (GameObject* o : sub)
+        for (std::size_t i = 0; i < o->components_.size(); ++i) retire(*o->components_[i]);
+    if (Transform* p = object.transform().parent()) std::erase(p->children_, &object.transform());
+    for (GameObject* o : sub) o->dead_ = true;
+}
+
+void Engine::sweep() {
+    // Frames of stopped sequences go before the components they point at.
+    scheduler_.collect();
+    std::erase_if(dirty_, [](GameObject* o) { return o->dead_; });
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->dead_; });
+}
+
+void Engine::destroyComponentNow(Component& c) {
+    retire(c);
+    scheduler_.collect();
+    GameObject& o = *c.owner_;
+    std::erase_if(o.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+}
+
+void Engine::processDestroys() {
+    // Index loops: an onDestroy may destroy more.
+    for (std::size_t i = 0; i < componentDestroyQueue_.size(); ++i)
+        if (Component* c = componentDestroyQueue_[i].get()) destroyComponentNow(*c);
+    componentDestroyQueue_.clear();
+    for (std::size_t i = 0; i < destroyQueue_.size(); ++i)
+        if (GameObject* o = destroyQueue_[i].get()) destroyNow(*o);
+    destroyQueue_.clear();
+    sweep();
+}
+
+void Engine::compact() {
+    std::size_t w = 0;
+    for (Component* c : components_) {
+        if (!c) continue;
+        c->index_ = w;
+        components_[w++] = c;
+    }
+    components_.resize(w);
+    std::erase_if(delayed_, [](const DelayedCall& d) { return d.done || !d.owner; });
+}
+
+// --- scenes ----------------------------------------------------------------
+
+void Engine::registerScene(std::string name, int buildIndex, SceneBuilder builder) {
+    if (buildIndex < 0) {
+        buildIndex = 0;
+        for (const Scene& s : sceneTable_) buildIndex = std::max(buildIndex, s.info.buildIndex + 1);
+    }
+    assert(sceneSlot(buildIndex) < 0 && "build index already taken");
+    assert(sceneSlot(name) < 0 && "scene name already taken");
+    sceneTable_.push_back({{std::move(name), buildIndex}, std::move(builder)});
+}
+
+const std::vector<SceneInfo> Engine::scenes() const {
+    std::vector<SceneInfo> out;
+    for (const Scene& s : sceneTable_) out.push_back(s.info);
+    std::sort(out.begin(), out.end(),
+              [](const SceneInfo& a, const SceneInfo& b) { return a.buildIndex < b.buildIndex; });
+    return out;
+}
+
+bool Engine::hasScene(std::string_view name) const { return sceneSlot(name) >= 0; }
+
+int Engine::sceneSlot(std::string_view name) const {
+    for (std::size_t i = 0; i < sceneTable_.size(); ++i)
+        if (sceneTable_[i].info.name == name) return static_cast<int>(i);
+    return -1;
+}
+
+int Engine::sceneSlot(int buildIndex) const {
+    for (std::size_t i = 0; i < sceneTable_.size(); ++i)
+        if (sceneTable_[i].info.buildIndex == buildIndex) return static_cast<int>(i);
+    return -1;
+}
+
+bool Engine::loadScene(std::string_view name) {
+    int slot = sceneSlot(name);
+    if (slot < 0) {
+        log_.error("no scene named \"" + std::string(name) + "\" is registered; staying in \"" +
+                   activeScene_.name + "\"");
+        return false;
+    }
+    return requestLoad(slot);
+}
+
+bool Engine::loadScene(int buildIndex) {
+    int slot = sceneSlot(buildIndex);
+    if (slot < 0) {
+        log_.error("no scene has build index " + std::to_string(buildIndex) + "; staying in \"" +
+                   activeScene_.name + "\"");
+        return false;
+    }
+    return requestLoad(slot);
+}
+
+bool Engine::requestLoad(int slot) {
+    // The last request of a frame wins.
+    pendingLoad_ = slot;
+    return true;
+}
+
+bool Engine::loadSceneNow(std::string_view name) {
+    assert(!inFrame_ && "loadSceneNow inside a frame; use loadScene");
+    if (!loadScene(name)) return false;
+    int slot = pendingLoad_;
+    pendingLoad_ = -1;
+    performLoad(slot);
+    return true;
+}
+
+bool Engine::loadSceneNow(int buildIndex) {
+    assert(!inFrame_ && "loadSceneNow inside a frame; use loadScene");
+    if (!loadScene(buildIndex)) return false;
+    int slot = pendingLoad_;
+    pendingLoad_ = -1;
+    performLoad(slot);
+    return true;
+}
+
+void Engine::performLoad(int slot) {
+    for (auto& [order, s] : systems_) s->sceneUnloading(*this);
+    for (GameObject* r : roots())
+        if (!r->keptAlive_ && !r->destroyPending_) destroyNow(*r);
+    processDestroys();
+    compact();
+    const Scene& scene = sceneTable_[static_cast<std::size_t>(slot)];
+    activeScene_ = scene.info;
+    time_.timeSinceLevelLoad = 0.0;
+    {
+        Batch batch(*this);
+        if (scene.builder) scene.builder(*this);
+        for (auto& [order, s] : systems_) s->sceneBuilt(*this);
+    }
+    for (auto& [order, s] : systems_) s->sceneLoaded(*this);
+}
+
+// --- delayed calls ----------------------------------------------------------------
+
+void Engine::runDelayedCalls() {
+    const auto& c = scheduler_.clock();
+    const std::size_t n = delayed_.size();  // calls added now wait a frame
+    for (std::size_t i = 0; i < n; ++i) {
+        if (delayed_[i].done) continue;
+        if (c.frame < delayed_[i].frameDue || c.gameTime + kTimeSlack < delayed_[i].due) continue;
+        delayed_[i].done = true;
+        Component* owner = delayed_[i].owner.get();
+        std::string name = delayed_[i].name;  // the vector may grow in the call
+        if (owner && !owner->destroyed_) owner->call(name);
+    }
+}
+
+void Engine::cancelInvokes(const Component* owner, std::string_view name, bool allNames) {
+    for (DelayedCall& d : delayed_)
+        if (d.owner.get() == owner && (allNames || d.name == name)) d.done = true;
+}
+
+bool Engine::invoking(const Component* owner, std::string_view name) const {
+    return std::any_of(delayed_.begin(), delayed_.end(), [&](const DelayedCall& d) {
+        return !d.done && d.owner.get() == owner && d.name == name;
+    });
+}
+
+// --- the frame ----------------------------------------------------------------
+
+void Engine::step(double realDt) {
+    assert(!inFrame_ && "step() is not re-entrant");
+    inFrame_ = true;
+    // 1. input and other threads' work
+    input_.beginFrame();
+    mainThread_.drain();
+    // 2. time
+    time_.advance(realDt);
+    const Scheduler::Clock now{time_.time, time_.unscaledTime, time_.frameCount};
+    scheduler_.setClock(now);
+    // 3. starts
+    runStarts();
+    // 4. updates (components created meanwhile start next frame)
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->active_ && c->started_) c->update();
+    }
+    // 5. sequences and delayed calls
+    scheduler_.resumeDue(now);
+    runDelayedCalls();
+    // 6. simulation
+    for (auto& [order, s] : systems_) s->simulate(*this);
+    // 7. late updates
+    const std::size_t m = components_.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        Component* c = components_[i];
+        if (c && c->active_ && c->started_) c->lateUpdate();
+    }
+    // 8. rendering
+    for (auto& [order, s] : systems_) s->render(*this);
+    input_.endFrame();
+    // 9. destroys, then the scene load
+    processDestroys();
+    if (pendingLoad_ >= 0) {
+        int slot = pendingLoad_;
+        pendingLoad_ = -1;
+        performLoad(slot);
+    }
+    compact();
+    inFrame_ = false;
+}
+
+}  // namespace tq

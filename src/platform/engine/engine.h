@@ -1,0 +1,250 @@
+#pragma once
+// The engine: owns the scene objects, runs the frame loop, loads scenes.
+//
+// One frame, in this order:
+//   1. input is sampled (Input::beginFrame) and work posted by other threads
+//      runs (MainThreadQueue);
+//   2. game time advances by real dt (clamped to 1/3 s) times the time scale;
+//   3. components not yet started are started;
+//   4. update() of every active component;
+//   5. timed sequences that are due resume, then due delayed calls run;
+//   6. systems simulate (navigation agents, animators, physics);
+//   7. lateUpdate() of every active component;
+//   8. systems render;
+//   9. deferred destroys, then the deferred scene load.
+// Within a phase, components run in the order they were created.
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/clock.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/main_thread_queue.h"
+#include "platform/engine/random.h"
+#include "platform/engine/sequence.h"
+#include "platform/engine/store.h"
+#include "platform/engine/time.h"
+
+namespace tq {
+
+class Engine;
+
+struct SceneInfo {
+    std::string name;
+    int buildIndex = -1;
+};
+
+// Fills a freshly cleared world with a scene's objects.
+using SceneBuilder = std::function<void(Engine&)>;
+
+// A platform service that takes part in the frame (physics, navigation,
+// animation, rendering, audio). Hooks default to nothing.
+class System {
+public:
+    virtual ~System() = default;
+    virtual void simulate(Engine&) {}
+    virtual void render(Engine&) {}
+    // The old scene's objects are about to go.
+    virtual void sceneUnloading(Engine&) {}
+    // The new scene's objects exist but none is created yet (bake from them).
+    virtual void sceneBuilt(Engine&) {}
+    // The new scene's components are created and enabled.
+    virtual void sceneLoaded(Engine&) {}
+};
+
+class Engine {
+public:
+    explicit Engine(std::uint64_t seed = 0x5eed);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    // Disables and destroys every object (their components' hooks run).
+    ~Engine();
+
+    // --- services
+    Time& time() { return time_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    Input& input() { return input_; }
+    LocalClock& clock() { return clock_; }
+    Scheduler& scheduler() { return scheduler_; }
+    MainThreadQueue& mainThread() { return mainThread_; }
+    // The progress store; an in-memory one until setStore() hands a real one.
+    ProgressStore& store() { return *store_; }
+    void setStore(ProgressStore* store);
+
+    // Type-indexed locator for platform services (physics world, audio...).
+    template <class T>
+    void provide(std::shared_ptr<T> service) {
+        services_[std::type_index(typeid(T))] = std::move(service);
+    }
+    template <class T>
+    T* service() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    // Systems run in ascending `order` within their phase.
+    void addSystem(std::shared_ptr<System> system, int order = 0);
+    void removeSystem(const System* system);
+
+    // --- objects
+    // A new active object (child of `parent` if given). Outside a build
+    // batch it takes part in the lifecycle at once.
+    GameObject& createObject(std::string name, Transform* parent = nullptr);
+    // Destroyed, with its children, at the end of the frame.
+    void destroy(GameObject* object);
+    void destroy(Component* component);
+    // Keeps the object's root alive across scene loads.
+    void dontDestroyOnLoad(GameObject& object);
+
+    // An active object by name, or by path "Root/Child/Grandchild".
+    GameObject* find(std::string_view nameOrPath) const;
+    // Like find, hidden objects included.
+    GameObject* findIncludingInactive(std::string_view nameOrPath) const;
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) const;
+    template <class T>
+    T* findObjectOfType(bool includeInactive = false) const {
+        for (const auto& o : objects_) {
+            if (o->destroyPending_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+            if (T* t = o->getComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (const auto& o : objects_) {
+            if (o->destroyPending_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+            for (T* t : o->getComponents<T>()) out.push_back(t);
+        }
+        return out;
+    }
+    // Every object in creation order (destroyed ones until the frame ends).
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    std::vector<GameObject*> roots() const;
+
+    // While a batch is open, creating objects and components defers their
+    // lifecycle until the batch closes, so that a builder can wire fields
+    // before anything's onCreate runs. Scene loads build inside one.
+    class Batch {
+    public:
+        explicit Batch(Engine& e) : engine_(e) { ++engine_.batchDepth_; }
+        ~Batch() { engine_.closeBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Engine& engine_;
+    };
+    bool inBatch() const { return batchDepth_ > 0; }
+
+    // --- scenes
+    // buildIndex < 0 takes the next free index.
+    void registerScene(std::string name, int buildIndex, SceneBuilder builder);
+    const std::vector<SceneInfo> scenes() const;
+    bool hasScene(std::string_view name) const;
+    // Requests a load at the end of the frame; an unknown scene logs an error
+    // naming it, returns false, and the current scene stays.
+    bool loadScene(std::string_view name);
+    bool loadScene(int buildIndex);
+    // Loads at once; for start-up and tests, never from inside a frame.
+    bool loadSceneNow(std::string_view name);
+    bool loadSceneNow(int buildIndex);
+    const SceneInfo& activeScene() const { return activeScene_; }
+    bool loadPending() const { return pendingLoad_ >= 0; }
+
+    // --- frames
+    // Runs one frame of `realDt` real seconds.
+    void step(double realDt);
+    bool inFrame() const { return inFrame_; }
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // Number of created, not destroyed components (diagnostics, tests).
+    std::size_t componentCount() const { return liveComponents_; }
+
+private:
+    friend class GameObject;
+    friend class Component;
+
+    struct Scene {
+        SceneInfo info;
+        SceneBuilder builder;
+    };
+    struct DelayedCall {
+        Ref<Component> owner;
+        std::string name;
+        double due = 0.0;
+        std::uint64_t frameDue = 0;
+        bool done = false;
+    };
+
+    // lifecycle
+    void objectAttached(GameObject& object, Component& component);
+    void activeChanged(GameObject& object);
+    void applyLifecycle(GameObject& object);
+    void applyLifecycle(Component& component);
+    void queueStart(Component& component);
+    void closeBatch();
+    void markDirty(GameObject& object);
+    void runStarts();
+
+    // destruction and loading
+    void destroyNow(GameObject& object);
+    void destroyComponentNow(Component& component);
+    void retire(Component& component);
+    void processDestroys();
+    void sweep();
+    void compact();
+    bool requestLoad(int sceneSlot);
+    void performLoad(int sceneSlot);
+    int sceneSlot(std::string_view name) const;
+    int sceneSlot(int buildIndex) const;
+    GameObject* findImpl(std::string_view nameOrPath, bool includeInactive) const;
+
+    // delayed calls
+    void runDelayedCalls();
+    void cancelInvokes(const Component* owner, std::string_view name, bool allNames);
+    bool invoking(const Component* owner, std::string_view name) const;
+
+    Time time_;
+    Log log_;
+    Random random_;
+    Input input_;
+    LocalClock clock_;
+    MainThreadQueue mainThread_;
+    std::unique_ptr<ProgressStore> ownStore_;
+    ProgressStore* store_ = nullptr;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::pair<int, std::shared_ptr<System>>> systems_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;  // created components, creation order; null = gone
+    std::size_t liveComponents_ = 0;
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<GameObject*> dirty_;
+    std::vector<Ref<GameObject>> destroyQueue_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
+    std::vector<DelayedCall> delayed_;
+    Scheduler scheduler_;  // declared last: its frames go before the objects they use
+
+    std::vector<Scene> sceneTable_;
+    SceneInfo activeScene_;
+    int pendingLoad_ = -1;
+    std::uint64_t nextSerial_ = 1;
+    int batchDepth_ = 0;
+    bool inFrame_ = false;
+    bool quitRequested_ = false;
+    bool shuttingDown_ = false;
+};
+
+}  // namespace tq

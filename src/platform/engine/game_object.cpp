@@ -1,0 +1,35 @@
+#include "platform/engine/game_object.h"
+
+#include "platform/engine/engine.h"
+
+namespace tq {
+
+GameObject::GameObject(Engine& engine, std::string name, std::uint64_t serial)
+    : engine_(engine), name_(std::move(name)), serial_(serial) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    engine_.activeChanged(*this);
+}
+
+bool GameObject::keptAlive() const {
+    const Transform* t = &transform_;
+    while (t->parent()) t = t->parent();
+    return t->gameObject().keptAlive_;
+}
+
+void GameObject::hierarchyChanged(bool wasActive) {
+    bool parentActive = !transform_.parent() || transform_.parent()->gameObject().activeInHierarchy_;
+    if ((activeSelf_ && parentActive) != wasActive) engine_.activeChanged(*this);
+}
+
+void GameObject::attach(std::unique_ptr<Component> c) {
+    c->owner_ = this;
+    components_.push_back(std::move(c));
+    engine_.objectAttached(*this, *components_.back());
+}
+
+}  // namespace tq

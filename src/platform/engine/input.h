@@ -1,0 +1,72 @@
+#pragma once
+// Named axes and buttons. Device backends (SDL keyboard, mouse, gamepad, the
+// touch kit) and tests feed it; game code reads it. A button press that comes
+// and goes between two frames still shows as pressed for one frame and
+// released the next.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace tq {
+
+// Axis names the game reads.
+namespace axes {
+inline constexpr const char* kHorizontal = "Horizontal";
+inline constexpr const char* kVertical = "Vertical";
+inline constexpr const char* kMouseX = "Mouse X";
+inline constexpr const char* kMouseY = "Mouse Y";
+inline constexpr const char* kMouseScrollWheel = "Mouse Scroll Wheel";
+}  // namespace axes
+
+class Input {
+public:
+    // --- reading (game code)
+    // Sum of every source that feeds the axis, clamped to [-1, 1] for
+    // movement axes; mouse axes are this frame's motion and unclamped.
+    float axis(std::string_view name) const;
+    bool button(std::string_view name) const;      // held
+    bool buttonDown(std::string_view name) const;  // went down this frame
+    bool buttonUp(std::string_view name) const;    // went up this frame
+    Vec2 mousePosition() const { return mousePosition_; }  // window pixels, y down
+
+    // --- feeding (backends, tests). `source` separates feeders of one axis
+    // (keyboard and touch stick, say) so that one releasing does not cancel
+    // the other.
+    void setAxis(std::string_view name, float value, std::string_view source = "script");
+    // Frame-relative axes (mouse motion, wheel) are cleared after every frame.
+    void addAxisDelta(std::string_view name, float delta);
+    void press(std::string_view name);
+    void release(std::string_view name);
+    void tap(std::string_view name) {
+        press(name);
+        release(name);
+    }
+    void setMousePosition(Vec2 p) { mousePosition_ = p; }
+    // Drops every held button and axis (focus lost, scene handed to a script).
+    void clear();
+
+    // --- frame loop
+    // Applies queued presses and releases (one transition per button per
+    // frame) and computes this frame's edges.
+    void beginFrame();
+    void endFrame();
+
+private:
+    struct ButtonState {
+        bool held = false;
+        bool down = false;
+        bool up = false;
+        std::vector<bool> pending;  // queued transitions: true = press
+    };
+    std::unordered_map<std::string, ButtonState> buttons_;
+    std::unordered_map<std::string, std::unordered_map<std::string, float>> axes_;
+    std::unordered_map<std::string, float> deltas_;
+    std::unordered_map<std::string, float> deltasNext_;
+    Vec2 mousePosition_{0.f};
+};
+
+}  // namespace tq
