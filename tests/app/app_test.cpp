@@ -1,1 +1,155 @@
+// Runs the real binary as a player or a script would.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;  // -1: did not exit normally
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct App : ::testing::Test {
+    fs::path dir;
+    App() {
+        char tmpl[] = "/tmp/tq-app-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    ~App() override { fs::remove_all(dir); }
+
+    // `during` runs while the child lives (to signal it); then waits up to 60 s.
+    Outcome run(std::vector<std::string> args, std::function<void(pid_t)> during = {}) {
+        fs::path out = dir / "out.txt", err = dir / "err.txt";
+        pid_t pid = fork();
+        if (pid == 0) {
+            std::freopen(out.c_str(), "w", stdout);
+            std::freopen(err.c_str(), "w", stderr);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            std::vector<char*> argv{const_cast<char*>(TQ_BINARY)};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(TQ_BINARY, argv.data());
+            _exit(127);
+        }
+        if (during) during(pid);
+        int status = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "timberline did not finish";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Outcome r;
+        if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+};
+
+TEST_F(App, HeadlessRunStopsAfterItsFramesAndLeavesTheStore) {
+    fs::path data = dir / "d";
+    Outcome r = run({"--headless", "--frames", "120", "--data-dir", data.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::exists(data / "progress.db"));
+    fs::path wal = data / "progress.db";
+    wal += "-wal";
+    EXPECT_FALSE(fs::exists(wal)) << "the store is closed cleanly";
+    EXPECT_NE(r.err.find("start-up loading screen"), std::string::npos) << r.err;
+}
+
+TEST_F(App, HelpListsTheOptionsAndVersionPrintsOne) {
+    Outcome h = run({"--help"});
+    EXPECT_EQ(h.exitCode, 0);
+    for (const char* opt : {"--headless", "--dt", "--seed", "--data-dir", "--frames", "--scene",
+                            "--window", "--fullscreen"})
+        EXPECT_NE(h.out.find(opt), std::string::npos) << opt;
+    Outcome v = run({"--version"});
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_EQ(v.out.rfind("timberline ", 0), 0u) << v.out;
+}
+
+TEST_F(App, BadOptionPrintsTheUsageAndExitsTwo) {
+    Outcome r = run({"--frames", "many"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("usage: timberline"), std::string::npos);
+}
+
+struct StartCase {
+    const char* scene;
+    const char* logs;
+};
+
+class StartScene : public App, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartScene, ByNameOrBuildIndex) {
+    Outcome r = run({"--headless", "--frames", "2", "--data-dir", (dir / "d").string(), "--scene",
+                 GetParam().scene});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(GetParam().logs), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, StartScene,
+    ::testing::Values(StartCase{"Menu", "scene \"Menu\" (build index 1)"},
+                      StartCase{"Weapon", "scene \"Weapon\" (build index 2)"},
+                      StartCase{"Level", "scene \"Level\" (build index 3)"},
+                      StartCase{"4", "(build index 4): placeholder for the survival mission"},
+                      StartCase{"5", "(build index 5): placeholder for the hunting mission"}));
+
+TEST_F(App, UnknownStartSceneIsNamedAndRefused) {
+    Outcome r = run({"--headless", "--frames", "2", "--data-dir", (dir / "d").string(), "--scene", "Moon"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("no scene named \"Moon\""), std::string::npos) << r.err;
+}
+
+// An endless run ends cleanly on SIGTERM or Ctrl-C, with the store closed.
+class Signals : public App, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Signals, EndTheRunCleanly) {
+    fs::path data = dir / "d";
+    Outcome r = run({"--headless", "--dt", "0.001", "--data-dir", data.string()}, [&](pid_t pid) {
+        // Wait until it is running: the store exists once start-up is done.
+        for (int i = 0; i < 500 && !fs::exists(data / "progress.db"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kill(pid, GetParam());
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    fs::path wal = data / "progress.db";
+    wal += "-wal";
+    EXPECT_FALSE(fs::exists(wal));
+}
+
+INSTANTIATE_TEST_SUITE_P(App, Signals, ::testing::Values(SIGTERM, SIGINT));
+
+TEST_F(App, WindowedRunOpensAGlWindowOffscreen) {
+    Outcome r = run({"--frames", "5", "--data-dir", (dir / "d").string(), "--window", "320x240"});
+    if (r.err.find("cannot open a window") != std::string::npos ||
+        r.err.find("cannot create an OpenGL") != std::string::npos)
+        GTEST_SKIP() << "no offscreen GL here: " << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace

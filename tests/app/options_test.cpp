@@ -1,1 +1,69 @@
 #include <gtest/gtest.h>
+
+#include "app/options.h"
+
+namespace tq::app {
+namespace {
+
+TEST(Options, GoodLineFillsEveryField) {
+    auto r = parseOptions({"--headless", "--dt", "0.02", "--seed", "99", "--data-dir", "/tmp/d",
+                           "--frames", "120", "--scene", "Menu", "--window", "800x600",
+                           "--fullscreen"});
+    ASSERT_EQ(r.error, "");
+    const Options& o = r.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_DOUBLE_EQ(*o.dt, 0.02);
+    EXPECT_EQ(o.seed, 99u);
+    EXPECT_EQ(*o.dataDir, "/tmp/d");
+    EXPECT_EQ(*o.frames, 120u);
+    EXPECT_EQ(*o.scene, "Menu");
+    EXPECT_EQ(o.windowWidth, 800);
+    EXPECT_EQ(o.windowHeight, 600);
+    EXPECT_TRUE(o.fullscreen);
+}
+
+TEST(Options, EmptyLineKeepsTheDefaults) {
+    auto r = parseOptions({});
+    ASSERT_EQ(r.error, "");
+    EXPECT_FALSE(r.options.headless);
+    EXPECT_FALSE(r.options.dt);
+    EXPECT_EQ(r.options.windowWidth, 1280);
+    EXPECT_EQ(r.options.windowHeight, 720);
+}
+
+struct BadLine {
+    std::vector<std::string> args;
+    const char* says;
+};
+
+class BadOptions : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadOptions, AreRefusedWithAReason) {
+    auto r = parseOptions(GetParam().args);
+    EXPECT_NE(r.error.find(GetParam().says), std::string::npos) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, BadOptions,
+    ::testing::Values(BadLine{{"--bogus"}, "unknown option \"--bogus\""},
+                      BadLine{{"--dt"}, "--dt needs a value"},
+                      BadLine{{"--dt", "0"}, "--dt wants seconds"},
+                      BadLine{{"--dt", "nan"}, "--dt wants seconds"},
+                      BadLine{{"--dt", "-1"}, "--dt wants seconds"},
+                      BadLine{{"--seed", "abc"}, "--seed wants a whole number"},
+                      BadLine{{"--seed", "-4"}, "--seed wants a whole number"},
+                      BadLine{{"--frames", "12x"}, "--frames wants a whole number"},
+                      BadLine{{"--window", "800"}, "--window wants WIDTHxHEIGHT"},
+                      BadLine{{"--window", "10x10"}, "--window wants WIDTHxHEIGHT"},
+                      BadLine{{"--window", "x600"}, "--window wants WIDTHxHEIGHT"},
+                      BadLine{{"--scene", ""}, "--scene wants"},
+                      BadLine{{"--data-dir", ""}, "--data-dir wants a folder"}));
+
+TEST(Options, UsageListsEveryOption) {
+    for (const char* opt : {"--help", "--version", "--headless", "--dt", "--seed", "--data-dir",
+                            "--frames", "--scene", "--window", "--fullscreen"})
+        EXPECT_NE(usage().find(opt), std::string::npos) << opt;
+}
+
+}  // namespace
+}  // namespace tq::app

@@ -268,7 +268,7 @@ void SqliteStore::flush() {
         std::string any = *dirty_.begin();
         persist(any);
     }
-    exec(db_, "PRAGMA wal_checkpoint(FULL)");
+    exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 void SqliteStore::reportFailure(int code, const char* what) {
