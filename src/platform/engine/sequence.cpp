@@ -39,6 +39,7 @@ std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
     std::coroutine_handle<promise_type> h) noexcept {
     SequenceTask* t = h.promise().task;
     t->done = true;
+    ++t->scheduler->finished_;
     SequenceTask* p = t->parent;
     if (p && p->child == t) {
         p->child = nullptr;
@@ -126,6 +127,7 @@ void Scheduler::resume(SequenceTask& t) {
 void Scheduler::stopTask(SequenceTask& t) {
     if (t.stopped || t.done) return;
     t.stopped = true;
+    ++finished_;
     if (t.child) stopTask(*t.child);  // what it awaits is part of it
     if (SequenceTask* p = t.parent; p && p->child == &t) {
         // The awaiting sequence resumes next frame as if this one had ended.
@@ -204,7 +206,8 @@ void Scheduler::resumeDue(const Clock& now) {
 }
 
 void Scheduler::collect() {
-    if (depth_ > 0) return;
+    if (depth_ > 0 || finished_ == 0) return;
+    finished_ = 0;
     auto dead = [](const std::unique_ptr<SequenceTask>& t) { return t->done || t->stopped; };
     for (auto& t : tasks_) {
         if (!dead(t)) continue;

@@ -162,11 +162,13 @@ public:
 
 private:
     friend struct Sequence::ChildAwaiter;
+    friend struct Sequence::promise_type::FinalAwaiter;
     SequenceTask* add(Sequence::Handle h, const Ref<Component>& owner);
     void stopTask(SequenceTask& t);
     void resume(SequenceTask& t);
 
     std::vector<std::unique_ptr<SequenceTask>> tasks_;
+    std::size_t finished_ = 0;  // done or stopped since the last collect
     SequenceId nextId_ = 1;
     Clock clock_;
     int depth_ = 0;
