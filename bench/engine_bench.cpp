@@ -13,21 +13,21 @@ using namespace tq;
 constexpr double kFrame = 1.0 / 60.0;  // the phone's frame budget, seconds
 
 class Empty : public Component {
-protected:
+  protected:
     void update() override {}
 };
 
 class Waiter : public Component {
-public:
+  public:
     int perObject = 1;
     double seconds = -1.0;  // < 0: every frame
 
-protected:
+  protected:
     void onStart() override {
         for (int i = 0; i < perObject; ++i) startSequence(loop());
     }
 
-private:
+  private:
     Sequence loop() {
         for (;;) {
             if (seconds < 0)

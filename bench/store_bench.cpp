@@ -33,7 +33,9 @@ void BM_CommittedIntWrite(benchmark::State& state) {
     }
     fs::remove_all(dir);
     std::sort(us.begin(), us.end());
-    auto pct = [&](double p) { return us[static_cast<std::size_t>(p * static_cast<double>(us.size() - 1))]; };
+    auto pct = [&](double p) {
+        return us[static_cast<std::size_t>(p * static_cast<double>(us.size() - 1))];
+    };
     state.counters["p50_us"] = pct(0.50);
     state.counters["p99_us"] = pct(0.99);
     state.counters["p99_frame_fraction"] = pct(0.99) / (kFrame * 1e6);

@@ -64,7 +64,8 @@ int run(const Options& o) {
     content::createPersistentObjects(*engine);
     if (!loadStartScene(*engine, o)) {
         std::cerr << "timberline: no scene \"" << *o.scene << "\"; scenes are:";
-        for (const SceneInfo& s : engine->scenes()) std::cerr << " " << s.buildIndex << "=" << s.name;
+        for (const SceneInfo& s : engine->scenes())
+            std::cerr << " " << s.buildIndex << "=" << s.name;
         std::cerr << "\n";
         return 2;
     }
@@ -78,7 +79,8 @@ int run(const Options& o) {
         ws.fullscreen = o.fullscreen;
         if (!window.open("Timberline Quarry", ws)) {
             std::cerr << "timberline: " << window.error()
-                      << "\n  (run with --headless, or SDL_VIDEODRIVER=offscreen, where there is no display)\n";
+                      << "\n  (run with --headless, or SDL_VIDEODRIVER=offscreen, where there is "
+                         "no display)\n";
             return 1;
         }
         devices.start();

@@ -12,17 +12,17 @@ namespace {
 
 // Stands in for a screen that is not built yet, and says so.
 class PlaceholderScene : public Component {
-public:
+  public:
     explicit PlaceholderScene(std::string what) : what_(std::move(what)) {}
 
-protected:
+  protected:
     void onCreate() override {
         const SceneInfo& s = engine().activeScene();
         log().info("scene \"" + s.name + "\" (build index " + std::to_string(s.buildIndex) +
                    "): placeholder for the " + what_);
     }
 
-private:
+  private:
     std::string what_;
 };
 

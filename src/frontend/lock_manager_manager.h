@@ -9,7 +9,7 @@
 namespace tq {
 
 class LockManagerManager : public Component {
-public:
+  public:
     // The chosen level, 1..15 once a level has been chosen; 0 until then.
     // Lives for the process and survives every scene load.
     static std::int32_t Levels;

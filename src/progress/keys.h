@@ -3,8 +3,8 @@
 // and the scene names and build positions by which screens hand over.
 // Keys are only ever overwritten, never removed.
 
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <string_view>
 
 namespace tq::progress {
@@ -60,10 +60,9 @@ inline constexpr std::int32_t kPriceSniper = 4000;
 inline constexpr std::int32_t kMissionReward = 500;
 
 // Every integer key, for tools and tests that walk them all.
-inline constexpr IntKey kIntKeys[] = {kCoins,      kLevel,   kWeaponNo,   kLockMp5,
-                                      kLockShotgun, kLockAk47, kLockM4,     kLockSniper,
-                                      kSound,      kPolicy,  kFirstBonus, kBonusDay,
-                                      kBonusTaken, kGameType};
+inline constexpr IntKey kIntKeys[] = {kCoins,      kLevel,    kWeaponNo,   kLockMp5, kLockShotgun,
+                                      kLockAk47,   kLockM4,   kLockSniper, kSound,   kPolicy,
+                                      kFirstBonus, kBonusDay, kBonusTaken, kGameType};
 
 }  // namespace tq::progress
 

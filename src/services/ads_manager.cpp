@@ -27,7 +27,8 @@ void AdsManager::ShowSmallBanner() {
 }
 
 void AdsManager::HideSmallBanner() {
-    log().info(smallBannerVisible_ ? "ads: small banner hidden" : "ads: small banner already hidden");
+    log().info(smallBannerVisible_ ? "ads: small banner hidden"
+                                   : "ads: small banner already hidden");
     smallBannerVisible_ = false;
 }
 
@@ -38,7 +39,8 @@ void AdsManager::ShowLargeBanner() {
 }
 
 void AdsManager::HideLargeBanner() {
-    log().info(largeBannerVisible_ ? "ads: large banner hidden" : "ads: large banner already hidden");
+    log().info(largeBannerVisible_ ? "ads: large banner hidden"
+                                   : "ads: large banner already hidden");
     largeBannerVisible_ = false;
 }
 

@@ -11,7 +11,7 @@
 namespace tq {
 
 class AdsManager : public Component {
-public:
+  public:
     // The live coordinator; null before the first one is created.
     static AdsManager* instance;
 
@@ -26,11 +26,11 @@ public:
     bool largeBannerVisible() const { return largeBannerVisible_; }
     std::uint32_t interstitialRequests() const { return interstitialRequests_; }
 
-protected:
+  protected:
     void onCreate() override;
     void onDestroy() override;
 
-private:
+  private:
     bool smallBannerVisible_ = false;
     bool largeBannerVisible_ = false;
     std::uint32_t interstitialRequests_ = 0;

@@ -105,7 +105,7 @@ class StartScene : public App, public ::testing::WithParamInterface<StartCase> {
 
 TEST_P(StartScene, ByNameOrBuildIndex) {
     Outcome r = run({"--headless", "--frames", "2", "--data-dir", (dir / "d").string(), "--scene",
-                 GetParam().scene});
+                     GetParam().scene});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find(GetParam().logs), std::string::npos) << r.err;
 }
@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"5", "(build index 5): placeholder for the hunting mission"}));
 
 TEST_F(App, UnknownStartSceneIsNamedAndRefused) {
-    Outcome r = run({"--headless", "--frames", "2", "--data-dir", (dir / "d").string(), "--scene", "Moon"});
+    Outcome r =
+        run({"--headless", "--frames", "2", "--data-dir", (dir / "d").string(), "--scene", "Moon"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("no scene named \"Moon\""), std::string::npos) << r.err;
 }

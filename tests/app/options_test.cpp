@@ -6,9 +6,9 @@ namespace tq::app {
 namespace {
 
 TEST(Options, GoodLineFillsEveryField) {
-    auto r = parseOptions({"--headless", "--dt", "0.02", "--seed", "99", "--data-dir", "/tmp/d",
-                           "--frames", "120", "--scene", "Menu", "--window", "800x600",
-                           "--fullscreen"});
+    auto r =
+        parseOptions({"--headless", "--dt", "0.02", "--seed", "99", "--data-dir", "/tmp/d",
+                      "--frames", "120", "--scene", "Menu", "--window", "800x600", "--fullscreen"});
     ASSERT_EQ(r.error, "");
     const Options& o = r.options;
     EXPECT_TRUE(o.headless);

@@ -17,10 +17,9 @@ struct Expected {
 // What a fresh install reads: no coins, one level open, no weapon bought,
 // weapon position 0, sound on, policy not accepted, calendar at day one.
 const Expected kFresh[] = {
-    {"Coins", 0},      {"level", 1},      {"WeaponNo", 0},  {"lockmp5", 0},
-    {"lockShotgun", 0}, {"lockAk47", 0},  {"lockm4", 0},    {"lockSniper", 0},
-    {"sound", 0},      {"policy", 0},     {"firstbonus", 0}, {"BonusDay", 0},
-    {"bonustaken", 0}, {"Game Type", 0},
+    {"Coins", 0},      {"level", 1},    {"WeaponNo", 0},   {"lockmp5", 0},   {"lockShotgun", 0},
+    {"lockAk47", 0},   {"lockm4", 0},   {"lockSniper", 0}, {"sound", 0},     {"policy", 0},
+    {"firstbonus", 0}, {"BonusDay", 0}, {"bonustaken", 0}, {"Game Type", 0},
 };
 
 TEST(ProgressKeys, FreshStoreReadsTheDefaults) {

@@ -33,9 +33,8 @@ TEST_F(Ads, OneInstanceOutlivesEverySceneLoad) {
 
 TEST_F(Ads, ASecondCoordinatorGivesWayToTheFirst) {
     AdsManager* first = AdsManager::instance;
-    engine.registerScene("WithCopy", 30, [](Engine& e) {
-        e.createObject("AdsCopy").addComponent<AdsManager>();
-    });
+    engine.registerScene("WithCopy", 30,
+                         [](Engine& e) { e.createObject("AdsCopy").addComponent<AdsManager>(); });
     engine.loadScene("WithCopy");
     engine.step(1.0 / 60);
     engine.step(1.0 / 60);
@@ -76,20 +75,35 @@ TEST_P(AdRequests, LeaveTheBannersAsAsked) {
 const RequestCase kRequests[] = {
     {"SmallBannerShows", {&AdsManager::ShowSmallBanner}, true, false, "ads: small banner shown"},
     {"SmallBannerTwiceChangesNothing",
-     {&AdsManager::ShowSmallBanner, &AdsManager::ShowSmallBanner}, true, false,
+     {&AdsManager::ShowSmallBanner, &AdsManager::ShowSmallBanner},
+     true,
+     false,
      "ads: small banner already showing"},
     {"LargeBannerTwiceChangesNothing",
-     {&AdsManager::ShowLargeBanner, &AdsManager::ShowLargeBanner}, false, true,
+     {&AdsManager::ShowLargeBanner, &AdsManager::ShowLargeBanner},
+     false,
+     true,
      "ads: large banner already showing"},
-    {"HidingAHiddenLargeBanner", {&AdsManager::HideLargeBanner}, false, false,
+    {"HidingAHiddenLargeBanner",
+     {&AdsManager::HideLargeBanner},
+     false,
+     false,
      "ads: large banner already hidden"},
     {"PanelCadence",
      {&AdsManager::ShowSmallBanner, &AdsManager::ShowInterstitialAd, &AdsManager::ShowLargeBanner,
       &AdsManager::HideLargeBanner},
-     true, false, "ads: large banner hidden"},
-    {"InterstitialWithNoneReady", {&AdsManager::ShowInterstitialAd}, false, false,
+     true,
+     false,
+     "ads: large banner hidden"},
+    {"InterstitialWithNoneReady",
+     {&AdsManager::ShowInterstitialAd},
+     false,
+     false,
      "ads: interstitial requested; none is ready, nothing shown"},
-    {"HideSmallBanner", {&AdsManager::ShowSmallBanner, &AdsManager::HideSmallBanner}, false, false,
+    {"HideSmallBanner",
+     {&AdsManager::ShowSmallBanner, &AdsManager::HideSmallBanner},
+     false,
+     false,
      "ads: small banner hidden"},
 };
 

@@ -9,10 +9,12 @@
 namespace tq {
 
 class LocalClock {
-public:
+  public:
     using TimePoint = std::chrono::system_clock::time_point;
 
-    TimePoint now() const { return fixed_ ? *fixed_ + offset_ : std::chrono::system_clock::now() + offset_; }
+    TimePoint now() const {
+        return fixed_ ? *fixed_ + offset_ : std::chrono::system_clock::now() + offset_;
+    }
     // Broken-down local time of now().
     std::tm localNow() const;
     static std::tm toLocal(TimePoint t);
@@ -27,7 +29,7 @@ public:
         offset_ = {};
     }
 
-private:
+  private:
     std::chrono::system_clock::duration offset_{};
     std::optional<TimePoint> fixed_;
 };

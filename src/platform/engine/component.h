@@ -36,7 +36,7 @@ class ProgressStore;
 struct Time;
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     ~Component() override;
 
@@ -76,7 +76,7 @@ public:
     void cancelInvoke(std::string_view name);
     bool isInvoking(std::string_view name) const;
 
-protected:
+  protected:
     virtual void onCreate() {}
     virtual void onEnable() {}
     virtual void onStart() {}
@@ -85,7 +85,7 @@ protected:
     virtual void onDisable() {}
     virtual void onDestroy() {}
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
 

@@ -115,7 +115,8 @@ GameObject* Engine::findWithTag(std::string_view tag) const {
 std::vector<GameObject*> Engine::findGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
     for (const auto& o : objects_)
-        if (!o->destroyPending_ && o->activeInHierarchy_ && o->compareTag(tag)) out.push_back(o.get());
+        if (!o->destroyPending_ && o->activeInHierarchy_ && o->compareTag(tag))
+            out.push_back(o.get());
     return out;
 }
 
@@ -160,7 +161,8 @@ void Engine::activeChanged(GameObject& object) {
 
 void Engine::applyLifecycle(GameObject& object) {
     // Index loop: onCreate may add components to its own object.
-    for (std::size_t i = 0; i < object.components_.size(); ++i) applyLifecycle(*object.components_[i]);
+    for (std::size_t i = 0; i < object.components_.size(); ++i)
+        applyLifecycle(*object.components_[i]);
 }
 
 void Engine::applyLifecycle(Component& c) {
@@ -266,7 +268,8 @@ void Engine::destroyComponentNow(Component& c) {
     retire(c);
     scheduler_.collect();
     GameObject& o = *c.owner_;
-    std::erase_if(o.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+    std::erase_if(o.components_,
+                  [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
 }
 
 void Engine::processDestroys() {

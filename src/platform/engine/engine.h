@@ -49,7 +49,7 @@ using SceneBuilder = std::function<void(Engine&)>;
 // A platform service that takes part in the frame (physics, navigation,
 // animation, rendering, audio). Hooks default to nothing.
 class System {
-public:
+  public:
     virtual ~System() = default;
     virtual void simulate(Engine&) {}
     virtual void render(Engine&) {}
@@ -62,7 +62,7 @@ public:
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(std::uint64_t seed = 0x5eed);
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -136,13 +136,13 @@ public:
     // lifecycle until the batch closes, so that a builder can wire fields
     // before anything's onCreate runs. Scene loads build inside one.
     class Batch {
-    public:
+      public:
         explicit Batch(Engine& e) : engine_(e) { ++engine_.batchDepth_; }
         ~Batch() { engine_.closeBatch(); }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
-    private:
+      private:
         Engine& engine_;
     };
     bool inBatch() const { return batchDepth_ > 0; }
@@ -172,7 +172,7 @@ public:
     // Number of created, not destroyed components (diagnostics, tests).
     std::size_t componentCount() const { return liveComponents_; }
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
 

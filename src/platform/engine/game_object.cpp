@@ -22,7 +22,8 @@ bool GameObject::keptAlive() const {
 }
 
 void GameObject::hierarchyChanged(bool wasActive) {
-    bool parentActive = !transform_.parent() || transform_.parent()->gameObject().activeInHierarchy_;
+    bool parentActive =
+        !transform_.parent() || transform_.parent()->gameObject().activeInHierarchy_;
     if ((activeSelf_ && parentActive) != wasActive) engine_.activeChanged(*this);
 }
 

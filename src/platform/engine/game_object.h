@@ -20,7 +20,7 @@ namespace tq {
 class Engine;
 
 class GameObject : public Object {
-public:
+  public:
     GameObject(Engine& engine, std::string name, std::uint64_t serial);
     ~GameObject() override;
 
@@ -104,7 +104,7 @@ public:
     // Called by Transform when the parent changes.
     void hierarchyChanged(bool wasActive);
 
-private:
+  private:
     friend class Engine;
     void attach(std::unique_ptr<Component> c);
     void refreshActive();

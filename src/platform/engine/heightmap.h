@@ -12,10 +12,10 @@
 namespace tq {
 
 struct Heightmap {
-    int columns = 0;        // samples along x [Limit: >= 2]
-    int rows = 0;           // samples along z [Limit: >= 2]
-    float cellSize = 1.f;   // metres between samples
-    Vec3 origin{0.f};       // world position of sample (0, 0)
+    int columns = 0;             // samples along x [Limit: >= 2]
+    int rows = 0;                // samples along z [Limit: >= 2]
+    float cellSize = 1.f;        // metres between samples
+    Vec3 origin{0.f};            // world position of sample (0, 0)
     std::vector<float> heights;  // rows * columns, row-major (z, then x), metres
 
     static Heightmap fromFunction(int columns, int rows, float cellSize, Vec3 origin,

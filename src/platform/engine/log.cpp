@@ -19,9 +19,9 @@ bool CaptureSink::contains(std::string_view text) const { return count(text) > 0
 
 std::size_t CaptureSink::count(std::string_view text) const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) {
-        return l.text.find(text) != std::string::npos;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(lines_.begin(), lines_.end(),
+                      [&](const LogLine& l) { return l.text.find(text) != std::string::npos; }));
 }
 
 void CaptureSink::clear() {

@@ -18,34 +18,34 @@ struct LogLine {
 };
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void write(const LogLine& line) = 0;
 };
 
 // Keeps every line; tests and automation read it back.
 class CaptureSink : public LogSink {
-public:
+  public:
     void write(const LogLine& line) override;
     std::vector<LogLine> lines() const;
     bool contains(std::string_view text) const;
     std::size_t count(std::string_view text) const;
     void clear();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<LogLine> lines_;
 };
 
 // Writes "info: ..." / "error: ..." to stderr.
 class StderrSink : public LogSink {
-public:
+  public:
     void write(const LogLine& line) override;
 };
 
 // Thread-safe: advert SDK threads may log.
 class Log {
-public:
+  public:
     void info(std::string_view text) { write(LogLevel::Info, text); }
     void error(std::string_view text) { write(LogLevel::Error, text); }
     void write(LogLevel level, std::string_view text);
@@ -56,7 +56,7 @@ public:
     void addSink(std::shared_ptr<LogSink> sink);
     void removeSink(const std::shared_ptr<LogSink>& sink);
 
-private:
+  private:
     bool firstTime(std::string_view onceKey);
     std::mutex mutex_;
     std::vector<std::shared_ptr<LogSink>> sinks_;

@@ -10,13 +10,13 @@
 namespace tq {
 
 class MainThreadQueue {
-public:
+  public:
     void post(std::function<void()> fn);
     // Runs what was posted before the call; work posted meanwhile waits a frame.
     std::size_t drain();
     std::size_t pending() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::function<void()>> queue_;
 };

@@ -7,7 +7,7 @@
 namespace tq {
 
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed = 0x5eed) { setSeed(seed); }
     void setSeed(std::uint64_t seed);
     std::uint32_t nextU32();
@@ -18,7 +18,7 @@ public:
     // Uniform whole number in [a, b], both ends included (either order).
     int range(int a, int b);
 
-private:
+  private:
     std::uint32_t s_[4];
 };
 

@@ -10,7 +10,7 @@
 namespace tq {
 
 class Object {
-public:
+  public:
     Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -21,14 +21,14 @@ public:
     // True while the object exists.
     static bool alive(std::uint32_t slot, std::uint32_t generation);
 
-private:
+  private:
     std::uint32_t slot_;
     std::uint32_t generation_;
 };
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) { reset(p); }
@@ -56,7 +56,7 @@ public:
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::uint32_t slot_ = 0;
     std::uint32_t generation_ = 0;

@@ -44,7 +44,8 @@ std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
     if (p && p->child == t) {
         p->child = nullptr;
         p->wait = WaitKind::None;
-        if (t->parentSuspended && !p->stopped && !p->done) return p->handle;  // resume the awaiting one
+        if (t->parentSuspended && !p->stopped && !p->done)
+            return p->handle;  // resume the awaiting one
     }
     return std::noop_coroutine();
 }

@@ -33,7 +33,7 @@ struct SequenceTask;
 using SequenceId = std::uint64_t;
 
 class [[nodiscard]] Sequence {
-public:
+  public:
     struct promise_type {
         SequenceTask* task = nullptr;
 
@@ -78,7 +78,7 @@ public:
     };
     ChildAwaiter operator co_await() && { return ChildAwaiter{release()}; }
 
-private:
+  private:
     Handle handle_;
 };
 
@@ -132,7 +132,7 @@ inline WaitUntil until(std::function<bool()> pred) { return {std::move(pred)}; }
 
 // Runs every started sequence of every component; owned by the engine.
 class Scheduler {
-public:
+  public:
     struct Clock {
         double gameTime = 0.0;
         double realTime = 0.0;
@@ -160,7 +160,7 @@ public:
     const Clock& clock() const { return clock_; }
     void setClock(const Clock& c) { clock_ = c; }
 
-private:
+  private:
     friend struct Sequence::ChildAwaiter;
     friend struct Sequence::promise_type::FinalAwaiter;
     SequenceTask* add(Sequence::Handle h, const Ref<Component>& owner);

@@ -20,7 +20,8 @@ const char* kSchema =
     "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 // The value column has no type: SQLite keeps an integer an integer and a text a text.
 const char* kUpsert =
-    "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+    "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
+    "excluded.value";
 
 std::string stamp() {
     std::time_t t = std::time(nullptr);
@@ -72,8 +73,8 @@ bool SqliteStore::open() {
     }
     const bool existed = fs::exists(path_, ec);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int flags = options_.readOnly ? SQLITE_OPEN_READONLY
-                                      : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        int flags =
+            options_.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         int rc = sqlite3_open_v2(path_.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             log_.errorOnce("store-open", "cannot open the progress store \"" + path_.string() +

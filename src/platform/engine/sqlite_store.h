@@ -21,7 +21,7 @@ namespace tq {
 class Log;
 
 class SqliteStore : public MemoryStore {
-public:
+  public:
     struct Options {
         bool readOnly = false;  // open without write access (tests, inspection)
         int maxPageCount = 0;   // > 0 caps the file's size in pages (tests: a full disk)
@@ -33,7 +33,8 @@ public:
 
     // Never fails: what cannot be opened is logged and the store runs in memory.
     SqliteStore(std::filesystem::path directory, Log& log, Options options);
-    SqliteStore(std::filesystem::path directory, Log& log) : SqliteStore(directory, log, Options{}) {}
+    SqliteStore(std::filesystem::path directory, Log& log)
+        : SqliteStore(directory, log, Options{}) {}
     ~SqliteStore() override;
 
     void setInt(std::string_view key, std::int32_t value) override;
@@ -51,7 +52,7 @@ public:
     // Changes the size cap of an open file (tests).
     void setMaxPageCount(int pages);
 
-private:
+  private:
     bool open();
     bool checkHealthy(std::string& reason);
     void moveAside(const std::string& reason);

@@ -12,7 +12,7 @@
 namespace tq {
 
 class ProgressStore {
-public:
+  public:
     virtual ~ProgressStore() = default;
     // The stored integer, or `fallback` when absent or stored as text.
     virtual std::int32_t getInt(std::string_view key, std::int32_t fallback = 0) const = 0;
@@ -27,7 +27,7 @@ public:
 
 // Values held in memory only: tests, and the fallback before a file opens.
 class MemoryStore : public ProgressStore {
-public:
+  public:
     using Value = std::variant<std::int32_t, std::string>;
 
     std::int32_t getInt(std::string_view key, std::int32_t fallback = 0) const override;
@@ -40,7 +40,7 @@ public:
     int flushCount() const { return flushes_; }
     const std::map<std::string, Value, std::less<>>& values() const { return values_; }
 
-protected:
+  protected:
     std::map<std::string, Value, std::less<>> values_;
     int flushes_ = 0;
 };

@@ -9,7 +9,8 @@ void Time::advance(double realDt) {
     unscaledDeltaTime = static_cast<float>(realDt);
     deltaTime = static_cast<float>(realDt * timeScale);
     // Exponential smoothing: reacts within a handful of frames, ignores spikes.
-    smoothDeltaTime = frameCount == 0 ? deltaTime : smoothDeltaTime + (deltaTime - smoothDeltaTime) * 0.2f;
+    smoothDeltaTime =
+        frameCount == 0 ? deltaTime : smoothDeltaTime + (deltaTime - smoothDeltaTime) * 0.2f;
     time += static_cast<double>(deltaTime);
     unscaledTime += realDt;
     timeSinceLevelLoad += static_cast<double>(deltaTime);

@@ -84,8 +84,8 @@ Quat Transform::rotation() const {
 }
 
 void Transform::setRotation(const Quat& q) {
-    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q)
-                             : glm::normalize(q);
+    localRotation_ =
+        parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
 }
 
 void Transform::setPositionAndRotation(const Vec3& p, const Quat& q) {

@@ -12,7 +12,7 @@ namespace tq {
 class GameObject;
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -68,7 +68,7 @@ public:
     void rotate(const Vec3& axis, float degrees);
     void lookAt(const Vec3& worldPoint, const Vec3& up = math::kUp);
 
-private:
+  private:
     friend class Engine;
     GameObject& owner_;
     Transform* parent_ = nullptr;

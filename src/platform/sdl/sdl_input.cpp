@@ -11,30 +11,49 @@ namespace {
 
 const char* padButtonName(int b) {
     switch (b) {
-        case SDL_CONTROLLER_BUTTON_A: return "Pad A";
-        case SDL_CONTROLLER_BUTTON_B: return "Pad B";
-        case SDL_CONTROLLER_BUTTON_X: return "Pad X";
-        case SDL_CONTROLLER_BUTTON_Y: return "Pad Y";
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "Pad LB";
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "Pad RB";
-        case SDL_CONTROLLER_BUTTON_START: return "Pad Start";
-        case SDL_CONTROLLER_BUTTON_BACK: return "Pad Back";
-        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "Pad LS";
-        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "Pad RS";
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "Pad Up";
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "Pad Down";
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "Pad Left";
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "Pad Right";
-        default: return nullptr;
+        case SDL_CONTROLLER_BUTTON_A:
+            return "Pad A";
+        case SDL_CONTROLLER_BUTTON_B:
+            return "Pad B";
+        case SDL_CONTROLLER_BUTTON_X:
+            return "Pad X";
+        case SDL_CONTROLLER_BUTTON_Y:
+            return "Pad Y";
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return "Pad LB";
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return "Pad RB";
+        case SDL_CONTROLLER_BUTTON_START:
+            return "Pad Start";
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return "Pad Back";
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+            return "Pad LS";
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+            return "Pad RS";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return "Pad Up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return "Pad Down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return "Pad Left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return "Pad Right";
+        default:
+            return nullptr;
     }
 }
 
 const char* mouseButtonName(int b) {
     switch (b) {
-        case SDL_BUTTON_LEFT: return "Mouse Left";
-        case SDL_BUTTON_RIGHT: return "Mouse Right";
-        case SDL_BUTTON_MIDDLE: return "Mouse Middle";
-        default: return nullptr;
+        case SDL_BUTTON_LEFT:
+            return "Mouse Left";
+        case SDL_BUTTON_RIGHT:
+            return "Mouse Right";
+        case SDL_BUTTON_MIDDLE:
+            return "Mouse Middle";
+        default:
+            return nullptr;
     }
 }
 
@@ -79,25 +98,42 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
             if (name.empty()) break;
             down ? input.press(name) : input.release(name);
             switch (e.key.keysym.scancode) {
-                case SDL_SCANCODE_A: case SDL_SCANCODE_LEFT: left_ = down; break;
-                case SDL_SCANCODE_D: case SDL_SCANCODE_RIGHT: right_ = down; break;
-                case SDL_SCANCODE_W: case SDL_SCANCODE_UP: up_ = down; break;
-                case SDL_SCANCODE_S: case SDL_SCANCODE_DOWN: down_ = down; break;
-                default: break;
+                case SDL_SCANCODE_A:
+                case SDL_SCANCODE_LEFT:
+                    left_ = down;
+                    break;
+                case SDL_SCANCODE_D:
+                case SDL_SCANCODE_RIGHT:
+                    right_ = down;
+                    break;
+                case SDL_SCANCODE_W:
+                case SDL_SCANCODE_UP:
+                    up_ = down;
+                    break;
+                case SDL_SCANCODE_S:
+                case SDL_SCANCODE_DOWN:
+                    down_ = down;
+                    break;
+                default:
+                    break;
             }
             updateKeyboardAxes(input);
             break;
         }
         case SDL_MOUSEMOTION:
-            input.addAxisDelta(axes::kMouseX, static_cast<float>(e.motion.xrel) / kMousePixelsPerUnit);
-            input.addAxisDelta(axes::kMouseY, -static_cast<float>(e.motion.yrel) / kMousePixelsPerUnit);
-            input.setMousePosition({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+            input.addAxisDelta(axes::kMouseX,
+                               static_cast<float>(e.motion.xrel) / kMousePixelsPerUnit);
+            input.addAxisDelta(axes::kMouseY,
+                               -static_cast<float>(e.motion.yrel) / kMousePixelsPerUnit);
+            input.setMousePosition(
+                {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (const char* n = mouseButtonName(e.button.button))
                 e.type == SDL_MOUSEBUTTONDOWN ? input.press(n) : input.release(n);
-            input.setMousePosition({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+            input.setMousePosition(
+                {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
             break;
         case SDL_MOUSEWHEEL:
             input.addAxisDelta(axes::kMouseScrollWheel, e.wheel.preciseY * 0.1f);
@@ -106,7 +142,8 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
             if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            if (pad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+            if (pad_ &&
+                SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
                 SDL_GameControllerClose(pad_);
                 pad_ = nullptr;
                 input.setAxis(axes::kHorizontal, 0.f, "gamepad");
@@ -135,8 +172,10 @@ void InputBackend::frame(Input& input) {
     if (!pad_) return;
     input.setAxis(axes::kHorizontal, stick(pad_, SDL_CONTROLLER_AXIS_LEFTX), "gamepad");
     input.setAxis(axes::kVertical, -stick(pad_, SDL_CONTROLLER_AXIS_LEFTY), "gamepad");
-    input.addAxisDelta(axes::kMouseX, stick(pad_, SDL_CONTROLLER_AXIS_RIGHTX) * kStickLookUnitsPerFrame);
-    input.addAxisDelta(axes::kMouseY, -stick(pad_, SDL_CONTROLLER_AXIS_RIGHTY) * kStickLookUnitsPerFrame);
+    input.addAxisDelta(axes::kMouseX,
+                       stick(pad_, SDL_CONTROLLER_AXIS_RIGHTX) * kStickLookUnitsPerFrame);
+    input.addAxisDelta(axes::kMouseY,
+                       -stick(pad_, SDL_CONTROLLER_AXIS_RIGHTY) * kStickLookUnitsPerFrame);
     for (auto [axis, name] : {std::pair{SDL_CONTROLLER_AXIS_TRIGGERLEFT, "Pad LT"},
                               std::pair{SDL_CONTROLLER_AXIS_TRIGGERRIGHT, "Pad RT"}}) {
         bool held = SDL_GameControllerGetAxis(pad_, axis) > 16384;

@@ -19,7 +19,7 @@ class Input;
 namespace tq::sdl {
 
 class InputBackend {
-public:
+  public:
     ~InputBackend();
     // Opens the game controllers present; more are picked up as they appear.
     void start();
@@ -28,7 +28,7 @@ public:
     // Per-frame feeds that are states rather than events (the sticks).
     void frame(Input& input);
 
-private:
+  private:
     void updateKeyboardAxes(Input& input);
     SDL_GameController* pad_ = nullptr;
     bool left_ = false, right_ = false, up_ = false, down_ = false;

@@ -8,7 +8,7 @@ struct SDL_Window;
 namespace tq::sdl {
 
 class Window {
-public:
+  public:
     struct Settings {
         int width = 1280;
         int height = 720;
@@ -31,7 +31,7 @@ public:
     const std::string& error() const { return error_; }
     SDL_Window* handle() const { return window_; }
 
-private:
+  private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     std::string error_;

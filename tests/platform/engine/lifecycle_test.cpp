@@ -146,11 +146,11 @@ INSTANTIATE_TEST_SUITE_P(Engine, Lifecycle, ::testing::ValuesIn(kCases),
 
 // A builder wires fields after adding a component; onCreate must see them.
 class NeedsTarget : public Component {
-public:
+  public:
     Ref<GameObject> target;
     bool sawTarget = false;
 
-protected:
+  protected:
     void onCreate() override { sawTarget = target.get() != nullptr; }
 };
 
@@ -197,16 +197,16 @@ TEST(LifecycleDestroy, DestroyingOneComponentKeepsTheObject) {
 
 // Spawns a probe from its update: the newcomer starts next frame.
 class Spawner : public Component {
-public:
+  public:
     explicit Spawner(Journal& j) : j_(j) {}
 
-protected:
+  protected:
     void update() override {
         if (!spawned_) engine().createObject("N").addComponent<Probe>(j_, "N");
         spawned_ = true;
     }
 
-private:
+  private:
     Journal& j_;
     bool spawned_ = false;
 };

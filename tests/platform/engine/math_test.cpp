@@ -68,7 +68,9 @@ const EulerCase kEulers[] = {
     {"PitchUp", {-45, 0, 0}, {0, 0.70711f, 0.70711f}},
     {"RollKeepsForward", {0, 0, 30}, {0, 0, 1}},
     {"PitchThenYaw", {45, 90, 0}, {0.70711f, -0.70711f, 0}},
-    {"AllThree", {20, 200, 75}, euler(0, 200, 0) * (euler(20, 0, 0) * (euler(0, 0, 75) * kForward))},
+    {"AllThree",
+     {20, 200, 75},
+     euler(0, 200, 0) * (euler(20, 0, 0) * (euler(0, 0, 75) * kForward))},
 };
 
 INSTANTIATE_TEST_SUITE_P(Math, Eulers, ::testing::ValuesIn(kEulers),

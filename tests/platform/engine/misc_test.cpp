@@ -119,9 +119,11 @@ TEST(LocalClockMoves, AdvanceShiftsAPinnedClock) {
     auto start = std::chrono::system_clock::from_time_t(1700000000);
     c.pin(start);
     c.advanceHours(25.5);
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::minutes>(c.now() - start).count(), 25 * 60 + 30);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::minutes>(c.now() - start).count(),
+              25 * 60 + 30);
     c.advanceHours(-1);
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::minutes>(c.now() - start).count(), 24 * 60 + 30);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::minutes>(c.now() - start).count(),
+              24 * 60 + 30);
 }
 
 }  // namespace

@@ -13,11 +13,11 @@ namespace tq::test {
 using Journal = std::vector<std::string>;
 
 class Probe : public Component {
-public:
+  public:
     Probe(Journal& journal, std::string name) : journal_(journal), name_(std::move(name)) {}
     int updates = 0;
 
-protected:
+  protected:
     void onCreate() override { note("create"); }
     void onEnable() override { note("enable"); }
     void onStart() override { note("start"); }
@@ -29,7 +29,7 @@ protected:
     void onDisable() override { note("disable"); }
     void onDestroy() override { note("destroy"); }
 
-private:
+  private:
     void note(const char* what) { journal_.push_back(name_ + ":" + what); }
     Journal& journal_;
     std::string name_;

@@ -9,11 +9,11 @@ int gProcessStatic = 0;  // stands for the game's statics that outlive scenes
 
 // Asks for a scene load from its update, then notes what else runs that frame.
 class Loader : public Component {
-public:
+  public:
     Loader(Journal& j, std::string target) : j_(j), target_(std::move(target)) {}
     bool fire = false;
 
-protected:
+  protected:
     void update() override {
         if (!fire) return;
         fire = false;
@@ -21,7 +21,7 @@ protected:
     }
     void lateUpdate() override { j_.push_back("late in " + engine().activeScene().name); }
 
-private:
+  private:
     Journal& j_;
     std::string target_;
 };
@@ -55,12 +55,17 @@ TEST_F(Scenes, LoadRequestedMidFrameHappensAtTheEndOfTheFrame) {
 
     loader->fire = true;
     engine.step(kDt);
-    const Journal expected{
-        "requested", "first-scenery:update", "kept:update",
-        "late in First",  // the old scene finishes its frame
-        "first-scenery:late", "kept:late",
-        "first-scenery:disable", "first-scenery:destroy",  // then goes
-        "building Second",      "second-scenery:create", "second-scenery:enable"};
+    const Journal expected{"requested",
+                           "first-scenery:update",
+                           "kept:update",
+                           "late in First",  // the old scene finishes its frame
+                           "first-scenery:late",
+                           "kept:late",
+                           "first-scenery:disable",
+                           "first-scenery:destroy",  // then goes
+                           "building Second",
+                           "second-scenery:create",
+                           "second-scenery:enable"};
     EXPECT_EQ(j, expected);
     EXPECT_EQ(engine.activeScene().name, "Second");
     EXPECT_EQ(engine.activeScene().buildIndex, 1);

@@ -9,9 +9,9 @@ namespace {
 
 // Runs sequences handed to it and notes when they resume.
 class Runner : public Component {
-public:
+  public:
     Journal notes;
-    float speed = 0.f;   // metres per game second, integrated in update
+    float speed = 0.f;  // metres per game second, integrated in update
     int updates = 0;
 
     Sequence waitThen(double s, std::string tag) {
@@ -47,7 +47,7 @@ public:
         notes.push_back("after instant@" + std::to_string(time().frameCount));
     }
 
-protected:
+  protected:
     void onCreate() override {
         expose("Ping", [this] { notes.push_back("ping@" + std::to_string(time().frameCount)); });
     }
@@ -173,8 +173,7 @@ const StopCase kStops[] = {
          r.gameObject().setActive(true);
      },
      false},
-    {"HidingAParentStopsIt",
-     [](Engine& e, Runner&) { e.find("Parent")->setActive(false); }, false},
+    {"HidingAParentStopsIt", [](Engine& e, Runner&) { e.find("Parent")->setActive(false); }, false},
     {"DisablingOnlyTheComponentKeepsIt", [](Engine&, Runner& r) { r.setEnabled(false); }, true},
 };
 

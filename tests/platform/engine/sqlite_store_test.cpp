@@ -129,7 +129,8 @@ void notADatabase(const fs::path& f) {
 void validStore(const fs::path& f) {
     Log quiet;
     SqliteStore s(f.parent_path(), quiet);
-    for (int i = 0; i < 300; ++i) s.setString("key" + std::to_string(i), std::string(400, 'a' + i % 26));
+    for (int i = 0; i < 300; ++i)
+        s.setString("key" + std::to_string(i), std::string(400, 'a' + i % 26));
 }
 
 void scribbledPages(const fs::path& f) {
@@ -290,9 +291,11 @@ TEST(StoreLocation, FollowsXdgDataHomeElseHome) {
     setenv("XDG_DATA_HOME", "/data/xdg", 1);
     EXPECT_EQ(SqliteStore::defaultDirectory(), fs::path("/data/xdg/timberline-quarry"));
     setenv("XDG_DATA_HOME", "relative/ignored", 1);
-    EXPECT_EQ(SqliteStore::defaultDirectory(), fs::path("/home/hunter/.local/share/timberline-quarry"));
+    EXPECT_EQ(SqliteStore::defaultDirectory(),
+              fs::path("/home/hunter/.local/share/timberline-quarry"));
     unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(SqliteStore::defaultDirectory(), fs::path("/home/hunter/.local/share/timberline-quarry"));
+    EXPECT_EQ(SqliteStore::defaultDirectory(),
+              fs::path("/home/hunter/.local/share/timberline-quarry"));
 }
 
 }  // namespace
