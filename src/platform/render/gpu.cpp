@@ -1,0 +1,331 @@
+#include "platform/render/gpu.h"
+
+#include <cstring>
+
+namespace tq::render {
+
+namespace {
+
+std::string versionLine() {
+    return epoxy_is_desktop_gl() ? "#version 330 core\n"
+                                 : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+}
+
+GLuint compile(GLenum kind, const char* body, std::string& error) {
+    const std::string src = versionLine() + body;
+    const char* text = src.c_str();
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                " shader does not build: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vertex, const char* fragment, const char* what, std::string& error) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        error = std::string(what) + " " + error;
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string(what) + " program does not link: " + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void freeTarget(GpuTarget& t) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t.fbo = t.color = t.depth = 0;
+    t.drawn = false;
+}
+
+void makeTarget(GpuTarget& t, int width, int height, int depthBits) {
+    freeTarget(t);
+    t.width = width;
+    t.height = height;
+    t.depthBits = depthBits;
+    glGenTextures(1, &t.color);
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    if (depthBits > 0) {
+        glGenRenderbuffers(1, &t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, depthBits == 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24,
+                              width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    }
+}
+
+void* offset(std::size_t bytes) { return reinterpret_cast<void*>(bytes); }
+
+}  // namespace
+
+Renderer::Gpu::~Gpu() {
+    for (auto& [id, m] : meshes) {
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteVertexArrays(1, &m.vao);
+    }
+    for (auto& [key, img] : images) glDeleteTextures(1, &img.texture);
+    for (auto& [id, t] : targets) freeTarget(t);
+    freeTarget(screen);
+    glDeleteProgram(scene.id);
+    glDeleteProgram(sky.id);
+    glDeleteProgram(overlay.id);
+    glDeleteVertexArrays(1, &emptyVao);
+    glDeleteVertexArrays(1, &overlayVao);
+    glDeleteBuffers(1, &overlayVbo);
+    glDeleteTextures(1, &white);
+    glDeleteSamplers(1, &samplerRepeat);
+    glDeleteSamplers(1, &samplerClamp);
+}
+
+bool Renderer::Gpu::init(std::string& error) {
+    scene.id = link(shaders::kSceneVertex, shaders::kSceneFragment, "scene", error);
+    sky.id = scene.id ? link(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error) : 0;
+    overlay.id = sky.id ? link(shaders::kOverlayVertex, shaders::kOverlayFragment, "widget", error) : 0;
+    if (!overlay.id) return false;
+
+    auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+    GLuint p = scene.id;
+    scene.model = loc(p, "uModel");
+    scene.viewProj = loc(p, "uViewProj");
+    scene.normalMatrix = loc(p, "uNormalMatrix");
+    scene.color = loc(p, "uColor");
+    scene.emission = loc(p, "uEmission");
+    scene.mainTex = loc(p, "uMainTex");
+    scene.mainTexFlip = loc(p, "uMainTexFlip");
+    scene.lit = loc(p, "uLit");
+    scene.lightDir = loc(p, "uLightDir");
+    scene.lightColor = loc(p, "uLightColor");
+    scene.ambientSky = loc(p, "uAmbientSky");
+    scene.ambientGround = loc(p, "uAmbientGround");
+    scene.pointCount = loc(p, "uPointCount");
+    scene.pointPosRange = loc(p, "uPointPosRange");
+    scene.pointColor = loc(p, "uPointColor");
+    scene.cameraPos = loc(p, "uCameraPos");
+    scene.fogMode = loc(p, "uFogMode");
+    scene.fogColor = loc(p, "uFogColor");
+    scene.fogParams = loc(p, "uFogParams");
+    scene.reflectionTex = loc(p, "uReflectionTex");
+    scene.reflectionStrength = loc(p, "uReflectionStrength");
+    glUseProgram(p);
+    glUniform1i(scene.mainTex, 0);
+    glUniform1i(scene.reflectionTex, 1);
+
+    p = sky.id;
+    sky.invViewProj = loc(p, "uInvViewProj");
+    sky.rayDepths = loc(p, "uRayDepths");
+    sky.sky = loc(p, "uSky");
+    sky.horizon = loc(p, "uHorizon");
+    sky.ground = loc(p, "uGround");
+    sky.exponent = loc(p, "uExponent");
+    sky.sunSize = loc(p, "uSunSize");
+    sky.sunDir = loc(p, "uSunDir");
+    sky.sunColor = loc(p, "uSunColor");
+
+    p = overlay.id;
+    overlay.screen = loc(p, "uScreen");
+    overlay.tex = loc(p, "uTex");
+    overlay.alphaOnly = loc(p, "uAlphaOnly");
+    overlay.flipV = loc(p, "uFlipV");
+    glUseProgram(p);
+    glUniform1i(overlay.tex, 0);
+    glUseProgram(0);
+
+    glGenVertexArrays(1, &emptyVao);
+    glGenVertexArrays(1, &overlayVao);
+    glGenBuffers(1, &overlayVbo);
+    glBindVertexArray(overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+    constexpr GLsizei stride = sizeof(float) * 8;  // position 2, uv 2, colour 4
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, offset(sizeof(float) * 2));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, offset(sizeof(float) * 4));
+    glBindVertexArray(0);
+
+    const std::uint8_t px[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white);
+    glBindTexture(GL_TEXTURE_2D, white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenSamplers(1, &samplerRepeat);
+    glSamplerParameteri(samplerRepeat, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(samplerRepeat, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glSamplerParameteri(samplerRepeat, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(samplerRepeat, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glGenSamplers(1, &samplerClamp);
+    glSamplerParameteri(samplerClamp, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(samplerClamp, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(samplerClamp, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(samplerClamp, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (glGetError() != GL_NO_ERROR) {
+        error = "OpenGL reported an error while the renderer started";
+        return false;
+    }
+    return true;
+}
+
+void Renderer::Gpu::sweep() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteVertexArrays(1, &it->second.vao);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = images.begin(); it != images.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteTextures(1, &it->second.texture);
+            it = images.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = targets.begin(); it != targets.end();) {
+        if (it->second.owner.expired()) {
+            freeTarget(it->second);
+            it = targets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+const GpuMesh* Renderer::Gpu::mesh(const std::shared_ptr<Mesh>& m) {
+    GpuMesh& g = meshes[m->id()];
+    if (g.vao && g.version == m->version) return &g;
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+    }
+    g.owner = m;
+    g.version = m->version;
+    g.count = static_cast<GLsizei>(m->positions.size());
+    // Interleaved: position 3, normal 3, uv 2, colour 4.
+    std::vector<float> data;
+    data.reserve(m->positions.size() * 12);
+    for (std::size_t i = 0; i < m->positions.size(); ++i) {
+        const Vec3& p = m->positions[i];
+        const Vec3 n = i < m->normals.size() ? m->normals[i] : Vec3(0.f, 1.f, 0.f);
+        const Vec2 uv = i < m->uvs.size() ? m->uvs[i] : Vec2(0.f);
+        const Vec4 c = i < m->colors.size() ? m->colors[i] : Vec4(1.f);
+        data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 GL_STATIC_DRAW);
+    constexpr GLsizei stride = sizeof(float) * 12;
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, offset(sizeof(float) * 3));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, offset(sizeof(float) * 6));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, offset(sizeof(float) * 8));
+    glBindVertexArray(0);
+    return &g;
+}
+
+GLuint Renderer::Gpu::image(const std::shared_ptr<const Image>& img) {
+    if (!img || img->width <= 0 || img->height <= 0 ||
+        img->rgba.size() < static_cast<std::size_t>(img->width) * static_cast<std::size_t>(img->height) * 4)
+        return white;
+    GpuImage& g = images[img.get()];
+    // The same address may now hold a new picture: the old owner is gone.
+    std::shared_ptr<const Image> owner = g.owner.lock();
+    if (g.texture && owner == img && g.version == img->version) return g.texture;
+    if (!g.texture) glGenTextures(1, &g.texture);
+    g.owner = img;
+    g.version = img->version;
+    glBindTexture(GL_TEXTURE_2D, g.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img->rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    return g.texture;
+}
+
+GpuTarget& Renderer::Gpu::target(const std::shared_ptr<RenderTexture>& rt) {
+    GpuTarget& t = targets[rt->id()];
+    if (!t.fbo || t.version != rt->version() || t.width != rt->width() || t.height != rt->height()) {
+        makeTarget(t, rt->width(), rt->height(), rt->depthBits());
+        t.version = rt->version();
+    }
+    t.owner = rt;
+    return t;
+}
+
+GLuint Renderer::Gpu::targetColor(std::uint32_t id) const {
+    auto it = targets.find(id);
+    return it != targets.end() && it->second.drawn && !it->second.owner.expired() ? it->second.color : 0;
+}
+
+GpuTarget& Renderer::Gpu::screenTarget(int width, int height) {
+    if (!screen.fbo || screen.width != width || screen.height != height) makeTarget(screen, width, height, 24);
+    return screen;
+}
+
+void Renderer::Gpu::present(int windowWidth, int windowHeight) {
+    if (!screen.fbo) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, screen.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, screen.width, screen.height, 0, 0, windowWidth, windowHeight,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Image Renderer::Gpu::read(const GpuTarget& t) const {
+    Image out(t.width, t.height, 0);
+    std::vector<std::uint8_t> rows(out.rgba.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL keeps the bottom row first.
+    const std::size_t stride = static_cast<std::size_t>(t.width) * 4;
+    for (int y = 0; y < t.height; ++y)
+        std::memcpy(out.rgba.data() + static_cast<std::size_t>(y) * stride,
+                    rows.data() + static_cast<std::size_t>(t.height - 1 - y) * stride, stride);
+    return out;
+}
+
+}  // namespace tq::render

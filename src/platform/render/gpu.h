@@ -1,0 +1,110 @@
+#pragma once
+// The renderer's GPU side (internal): programs, uploads and targets over
+// OpenGL 3.3 core. Only the render layer's own .cpp files include this.
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/image.h"
+#include "platform/render/mesh.h"
+#include "platform/render/render_texture.h"
+#include "platform/render/renderer.h"
+
+namespace tq::render {
+
+namespace shaders {
+extern const char* const kSceneVertex;
+extern const char* const kSceneFragment;
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+extern const char* const kOverlayVertex;
+extern const char* const kOverlayFragment;
+}  // namespace shaders
+
+struct GpuMesh {
+    GLuint vao = 0;
+    GLuint vbo = 0;
+    GLsizei count = 0;
+    std::uint32_t version = 0;
+    std::weak_ptr<const Mesh> owner;
+};
+
+struct GpuImage {
+    GLuint texture = 0;
+    std::uint32_t version = 0;
+    std::weak_ptr<const Image> owner;
+};
+
+struct GpuTarget {
+    GLuint fbo = 0;
+    GLuint color = 0;
+    GLuint depth = 0;
+    int width = 0;
+    int height = 0;
+    int depthBits = 0;
+    std::uint32_t version = 0;
+    bool drawn = false;  // holds a camera's image
+    std::weak_ptr<RenderTexture> owner;
+};
+
+struct SceneProgram {
+    GLuint id = 0;
+    GLint model, viewProj, normalMatrix, color, emission, mainTex, mainTexFlip, lit, lightDir,
+        lightColor, ambientSky, ambientGround, pointCount, pointPosRange, pointColor, cameraPos,
+        fogMode, fogColor, fogParams, reflectionTex, reflectionStrength;
+};
+
+struct SkyProgram {
+    GLuint id = 0;
+    GLint invViewProj, rayDepths, sky, horizon, ground, exponent, sunSize, sunDir, sunColor;
+};
+
+struct OverlayProgram {
+    GLuint id = 0;
+    GLint screen, tex, alphaOnly, flipV;
+};
+
+struct Renderer::Gpu {
+    SceneProgram scene;
+    SkyProgram sky;
+    OverlayProgram overlay;
+    GLuint emptyVao = 0;
+    GLuint overlayVao = 0;
+    GLuint overlayVbo = 0;
+    GLuint white = 0;
+    GLuint samplerRepeat = 0;  // pictures on meshes: mipmapped, tiled
+    GLuint samplerClamp = 0;   // widgets and render textures
+    GpuTarget screen;
+    std::unordered_map<std::uint64_t, GpuMesh> meshes;
+    std::unordered_map<const Image*, GpuImage> images;
+    std::unordered_map<std::uint32_t, GpuTarget> targets;
+
+    Gpu() = default;
+    Gpu(const Gpu&) = delete;
+    Gpu& operator=(const Gpu&) = delete;
+    ~Gpu();
+
+    // Builds programs and fixed objects; false with `error` set.
+    bool init(std::string& error);
+    // Frees what belongs to meshes, pictures and textures that are gone.
+    void sweep();
+
+    const GpuMesh* mesh(const std::shared_ptr<Mesh>& m);
+    GLuint image(const std::shared_ptr<const Image>& img);
+    // Makes or remakes the texture's framebuffer to match it.
+    GpuTarget& target(const std::shared_ptr<RenderTexture>& rt);
+    // The texture a render texture's id names, or 0 if nothing drew it.
+    GLuint targetColor(std::uint32_t id) const;
+    GpuTarget& screenTarget(int width, int height);
+
+    // Copies the screen target to the window's framebuffer.
+    void present(int windowWidth, int windowHeight);
+    Image read(const GpuTarget& target) const;
+};
+
+}  // namespace tq::render

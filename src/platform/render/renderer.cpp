@@ -1,0 +1,416 @@
+// The frame: gather the scene once, then per camera: cull, ask the objects'
+// will-render listeners, clear, sky, opaque objects, transparent ones back
+// to front. Widgets go over the screen last.
+
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/engine/game_object.h"
+#include "platform/render/camera.h"
+#include "platform/render/frustum.h"
+#include "platform/render/gpu.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/skybox.h"
+#include "platform/ui/draw_list.h"
+
+namespace tq::render {
+
+struct Renderer::FrameScene {
+    std::vector<MeshRenderer*> renderers;
+    const Light* sun = nullptr;
+    std::vector<const Light*> pointLights;
+};
+
+namespace {
+
+struct Item {
+    MeshRenderer* renderer;
+    Mat4 model;
+    float distance;  // bounds centre to camera, metres
+};
+
+// Which program inputs a material sets; Sky materials are drawn by cameras.
+bool drawsOnMeshes(const Material& m) { return m.shader() != Shader::Sky; }
+
+}  // namespace
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+
+bool Renderer::initGpu() {
+    gpu_.reset();
+    int major = 0, minor = 0;
+    if (epoxy_is_desktop_gl()) {
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+    } else {
+        major = epoxy_gl_version() / 10;
+        minor = epoxy_gl_version() % 10;
+    }
+    const bool enough = epoxy_is_desktop_gl() ? (major > 3 || (major == 3 && minor >= 3)) : major >= 3;
+    if (!enough) {
+        const GLubyte* v = glGetString(GL_VERSION);
+        error_ = std::string("the renderer needs OpenGL 3.3 core (or OpenGL ES 3.0), found ") +
+                 (v ? reinterpret_cast<const char*>(v) : "no OpenGL context");
+        return false;
+    }
+    auto gpu = std::make_unique<Gpu>();
+    if (!gpu->init(error_)) return false;
+    gpu_ = std::move(gpu);
+    error_.clear();
+    return true;
+}
+
+void Renderer::setScreenSize(int width, int height) {
+    screenWidth_ = std::max(width, 1);
+    screenHeight_ = std::max(height, 1);
+}
+
+void Renderer::render(Engine& engine) {
+    if (!gpu_) return;
+    stats_ = {};
+    gpu_->sweep();
+    const FrameScene scene = gather(engine);
+    frame_ = &scene;
+
+    // A frame with no camera shows black, not the last one.
+    GpuTarget& screen = gpu_->screenTarget(screenWidth_, screenHeight_);
+    glBindFramebuffer(GL_FRAMEBUFFER, screen.fbo);
+    glViewport(0, 0, screen.width, screen.height);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    for (Camera* camera : Camera::allCameras(engine)) drawCamera(*camera, scene);
+    if (const ui::DrawList* list = engine.service<ui::DrawList>()) drawOverlay(*list);
+
+    gpu_->present(screenWidth_, screenHeight_);
+    frame_ = nullptr;
+    ++framesRendered_;
+}
+
+void Renderer::renderCamera(Camera& camera) {
+    if (!gpu_) return;
+    if (frame_) {
+        drawCamera(camera, *frame_);
+        return;
+    }
+    const FrameScene scene = gather(camera.engine());
+    frame_ = &scene;
+    drawCamera(camera, scene);
+    frame_ = nullptr;
+}
+
+void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
+    Camera* const outer = Camera::s_current;
+    Camera::s_current = &camera;
+    current_ = &camera;
+    ++stats_.camerasRendered;
+
+    // 1. What this camera sees.
+    const Mat4 view = camera.worldToCameraMatrix();
+    const Mat4 projection = camera.projectionMatrix();
+    const Mat4 viewProj = projection * view;
+    const Vec3 eye = camera.position();
+    const Frustum frustum = Frustum::fromMatrix(viewProj);
+    std::vector<Item> visible;
+    for (MeshRenderer* r : scene.renderers) {
+        if (!r->isActiveAndEnabled() || !r->mesh || r->mesh->vertexCount() == 0) continue;
+        if (!(camera.cullingMask & (1u << r->gameObject().layer()))) continue;
+        const Mat4 model = r->transform().localToWorldMatrix();
+        const Bounds box = r->mesh->bounds().transformed(model);
+        if (!frustum.intersects(box)) {
+            ++stats_.objectsCulled;
+            continue;
+        }
+        visible.push_back({r, model, glm::length(box.center() - eye)});
+    }
+    stats_.objectsVisible += static_cast<int>(visible.size());
+
+    // 2. Listeners may render other cameras (mirrors) before this one draws.
+    std::vector<WillRenderObject*> listeners;
+    for (const Item& item : visible) {
+        listeners.clear();
+        for (const auto& c : item.renderer->gameObject().components())
+            if (auto* l = dynamic_cast<WillRenderObject*>(c.get()); l && c->isActiveAndEnabled())
+                listeners.push_back(l);
+        for (WillRenderObject* l : listeners) l->onWillRenderObject(camera);
+    }
+
+    // 3. The target, cleared as the camera asks.
+    Gpu& gpu = *gpu_;
+    GpuTarget& target = camera.targetTexture ? gpu.target(camera.targetTexture)
+                                             : gpu.screenTarget(screenWidth_, screenHeight_);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glViewport(0, 0, target.width, target.height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const Vec4 bg = camera.backgroundColor;
+    glClearColor(bg.r, bg.g, bg.b, bg.a);
+    const Vec3 sunDir = scene.sun ? math::normalizedOrZero(scene.sun->transform().forward())
+                                  : Vec3(0.f, -1.f, 0.f);
+    const Vec3 sunColor = scene.sun ? scene.sun->color * scene.sun->intensity : Vec3(0.f);
+    switch (camera.clearFlags) {
+        case ClearFlags::Skybox: {
+            const Skybox* own = camera.gameObject().getComponent<Skybox>();
+            const Material* sky = own && own->isActiveAndEnabled() && own->material
+                                      ? own->material.get()
+                                      : settings_.skybox.get();
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (!sky || sky->shader() != Shader::Sky) break;
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glDisable(GL_BLEND);
+            glUseProgram(gpu.sky.id);
+            // Unproject two depths of every ray; a perspective's third row is
+            // swapped for one that keeps them in front of the camera even
+            // under an oblique near plane.
+            Mat4 rays = projection;
+            Vec2 depths(-1.f, 1.f);
+            if (projection[3][3] == 0.f) {
+                for (int col = 0; col < 4; ++col) rays[col][2] = col == 3 ? 1.f : 0.f;
+                depths = Vec2(1.f, 0.5f);
+            }
+            const Mat4 inv = glm::inverse(rays * view);
+            glUniformMatrix4fv(gpu.sky.invViewProj, 1, GL_FALSE, &inv[0][0]);
+            glUniform2f(gpu.sky.rayDepths, depths.x, depths.y);
+            auto c3 = [&](GLint loc, const char* name) {
+                Vec4 c = sky->getColor(name);
+                glUniform3f(loc, c.r, c.g, c.b);
+            };
+            c3(gpu.sky.sky, "_SkyColor");
+            c3(gpu.sky.horizon, "_HorizonColor");
+            c3(gpu.sky.ground, "_GroundColor");
+            glUniform1f(gpu.sky.exponent, sky->getFloat("_Exponent"));
+            glUniform1f(gpu.sky.sunSize, scene.sun ? sky->getFloat("_SunSize") : 0.f);
+            glUniform3f(gpu.sky.sunDir, -sunDir.x, -sunDir.y, -sunDir.z);
+            glUniform3f(gpu.sky.sunColor, sunColor.r, sunColor.g, sunColor.b);
+            glBindVertexArray(gpu.emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats_.drawCalls;
+            break;
+        }
+        case ClearFlags::SolidColor:
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        case ClearFlags::Depth:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case ClearFlags::Nothing:
+            break;
+    }
+
+    // 4. Per-pass inputs: lights nearest the camera, fog.
+    const SceneProgram& sp = gpu.scene;
+    glUseProgram(sp.id);
+    glUniformMatrix4fv(sp.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3f(sp.cameraPos, eye.x, eye.y, eye.z);
+    glUniform3f(sp.lightDir, sunDir.x, sunDir.y, sunDir.z);
+    glUniform3f(sp.lightColor, sunColor.r, sunColor.g, sunColor.b);
+    glUniform3f(sp.ambientSky, settings_.ambientSky.r, settings_.ambientSky.g, settings_.ambientSky.b);
+    glUniform3f(sp.ambientGround, settings_.ambientGround.r, settings_.ambientGround.g,
+                settings_.ambientGround.b);
+    std::vector<const Light*> points = scene.pointLights;
+    const int pointCount = std::min({std::max(settings_.pixelLightCount, 0), kMaxPointLights,
+                                     static_cast<int>(points.size())});
+    std::partial_sort(points.begin(), points.begin() + pointCount, points.end(),
+                      [&](const Light* a, const Light* b) {
+                          return glm::length(a->transform().position() - eye) <
+                                 glm::length(b->transform().position() - eye);
+                      });
+    Vec4 posRange[kMaxPointLights]{};
+    Vec3 pointColor[kMaxPointLights]{};
+    for (int i = 0; i < pointCount; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        posRange[ui] = Vec4(points[ui]->transform().position(), std::max(points[ui]->range, 1e-3f));
+        pointColor[ui] = points[ui]->color * points[ui]->intensity;
+    }
+    glUniform1i(sp.pointCount, pointCount);
+    glUniform4fv(sp.pointPosRange, kMaxPointLights, &posRange[0][0]);
+    glUniform3fv(sp.pointColor, kMaxPointLights, &pointColor[0][0]);
+    const int fogMode = !settings_.fog ? 0 : 1 + static_cast<int>(settings_.fogMode);
+    glUniform1i(sp.fogMode, fogMode);
+    glUniform3f(sp.fogColor, settings_.fogColor.r, settings_.fogColor.g, settings_.fogColor.b);
+    glUniform3f(sp.fogParams, settings_.fogStart, settings_.fogEnd, settings_.fogDensity);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+
+    // 5. Objects: opaque front to back, then transparent back to front.
+    std::vector<std::pair<const Item*, const Material*>> opaque, transparent;
+    for (const Item& item : visible)
+        for (const auto& m : item.renderer->sharedMaterials)
+            if (m && drawsOnMeshes(*m)) (m->transparent ? transparent : opaque).push_back({&item, m.get()});
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [](const auto& a, const auto& b) { return a.first->distance < b.first->distance; });
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [](const auto& a, const auto& b) { return a.first->distance > b.first->distance; });
+
+    auto bindTexture = [&](GLuint unit, const Texture& tex, GLuint repeatSampler) -> float {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        GLuint id = gpu.white;
+        GLuint sampler = gpu.samplerClamp;
+        float flip = 0.f;
+        if (const auto* img = std::get_if<std::shared_ptr<const Image>>(&tex); img && *img) {
+            id = gpu.image(*img);
+            sampler = repeatSampler;
+            flip = 1.f;
+        } else if (const auto* rt = std::get_if<std::shared_ptr<RenderTexture>>(&tex); rt && *rt) {
+            // Never sample the target being drawn into.
+            GLuint color = gpu.targetColor((*rt)->id());
+            if (color && color != target.color) id = color;
+        }
+        glBindTexture(GL_TEXTURE_2D, id);
+        glBindSampler(unit, sampler);
+        return flip;
+    };
+
+    auto draw = [&](const Item& item, const Material& mat) {
+        const GpuMesh* mesh = gpu.mesh(item.renderer->mesh);
+        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
+        // A mirroring scale reverses the winding, as a mirrored view does.
+        const bool mirrored = glm::determinant(glm::mat3(item.model)) < 0.f;
+        glFrontFace(settings_.invertCulling != mirrored ? GL_CCW : GL_CW);
+        glUniformMatrix4fv(sp.model, 1, GL_FALSE, &item.model[0][0]);
+        glUniformMatrix3fv(sp.normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
+        const Vec4 color = mat.color();
+        glUniform4f(sp.color, color.r, color.g, color.b, color.a);
+        const Vec4 emission = mat.shader() == Shader::Lit ? mat.getColor("_Emission") : Vec4(0.f);
+        glUniform3f(sp.emission, emission.r, emission.g, emission.b);
+        glUniform1i(sp.lit, mat.shader() == Shader::Unlit ? 0 : 1);
+        glUniform1f(sp.mainTexFlip, bindTexture(0, mat.mainTexture(), gpu.samplerRepeat));
+        float reflection = 0.f;
+        if (mat.shader() == Shader::Reflective) {
+            const Texture& rt = mat.getTexture("_ReflectionTex");
+            bindTexture(1, rt, gpu.samplerClamp);
+            const auto* tex = std::get_if<std::shared_ptr<RenderTexture>>(&rt);
+            if (tex && *tex && gpu.targetColor((*tex)->id()) && gpu.targetColor((*tex)->id()) != target.color)
+                reflection = std::clamp(mat.getFloat("_ReflectionStrength"), 0.f, 1.f);
+        }
+        glUniform1f(sp.reflectionStrength, reflection);
+        glBindVertexArray(mesh->vao);
+        glDrawArrays(GL_TRIANGLES, 0, mesh->count);
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<std::uint64_t>(mesh->count / 3);
+    };
+
+    glDisable(GL_BLEND);
+    for (const auto& [item, mat] : opaque) draw(*item, *mat);
+    if (!transparent.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const auto& [item, mat] : transparent) draw(*item, *mat);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glBindVertexArray(0);
+    glFrontFace(GL_CW);
+    target.drawn = true;
+
+    Camera::s_current = outer;
+    current_ = outer;
+}
+
+void Renderer::drawOverlay(const ui::DrawList& list) {
+    Gpu& gpu = *gpu_;
+    std::vector<float> data;
+    for (const ui::Batch& b : list.batches)
+        for (const ui::Vertex& v : b.vertices)
+            data.insert(data.end(), {v.position.x, v.position.y, v.uv.x, v.uv.y, v.color.r, v.color.g,
+                                     v.color.b, v.color.a});
+    if (data.empty()) return;
+    GpuTarget& screen = gpu.screenTarget(screenWidth_, screenHeight_);
+    glBindFramebuffer(GL_FRAMEBUFFER, screen.fbo);
+    glViewport(0, 0, screen.width, screen.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(gpu.overlay.id);
+    const float w = static_cast<float>(list.screenWidth > 0 ? list.screenWidth : screenWidth_);
+    const float h = static_cast<float>(list.screenHeight > 0 ? list.screenHeight : screenHeight_);
+    glUniform2f(gpu.overlay.screen, w, h);
+    glBindVertexArray(gpu.overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.overlayVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, gpu.samplerClamp);
+    GLint first = 0;
+    for (const ui::Batch& b : list.batches) {
+        const auto count = static_cast<GLsizei>(b.vertices.size());
+        if (count == 0) continue;
+        GLuint tex = gpu.white;
+        float flip = 0.f;
+        if (b.texture.renderTexture != 0) {
+            GLuint color = gpu.targetColor(b.texture.renderTexture);
+            if (color) {
+                tex = color;
+                flip = 1.f;
+            }
+        } else if (b.texture.image) {
+            tex = gpu.image(b.texture.image);
+        }
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glUniform1i(gpu.overlay.alphaOnly, b.texture.alphaOnly ? 1 : 0);
+        glUniform1f(gpu.overlay.flipV, flip);
+        glDrawArrays(GL_TRIANGLES, first, count);
+        first += count;
+        ++stats_.uiDrawCalls;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+Image Renderer::readScreen() {
+    if (!gpu_ || !gpu_->screen.fbo) return {};
+    return gpu_->read(gpu_->screen);
+}
+
+Image Renderer::readTexture(const RenderTexture& texture) {
+    if (!gpu_) return {};
+    auto it = gpu_->targets.find(texture.id());
+    if (it == gpu_->targets.end() || !it->second.drawn) return {};
+    return gpu_->read(it->second);
+}
+
+bool saveScreenshot(Engine& engine, const std::filesystem::path& file) {
+    Renderer* r = engine.service<Renderer>();
+    if (!r || !r->hasGpu()) {
+        engine.log().error("no screenshot \"" + file.string() +
+                           "\": nothing is rendered in this run (headless runs render only when "
+                           "a screenshot is asked for at start-up)");
+        return false;
+    }
+    if (r->framesRendered() == 0) r->render(engine);
+    std::string error;
+    if (!writePng(r->readScreen(), file, &error)) {
+        engine.log().error("no screenshot \"" + file.string() + "\": " + error);
+        return false;
+    }
+    engine.log().info("screenshot written to \"" + file.string() + "\"");
+    return true;
+}
+
+Renderer::FrameScene Renderer::gather(const Engine& engine) {
+    Renderer::FrameScene s;
+    s.renderers = engine.findObjectsOfType<MeshRenderer>();
+    for (const Light* l : engine.findObjectsOfType<Light>()) {
+        if (!l->isActiveAndEnabled()) continue;
+        if (l->type == LightType::Directional) {
+            if (!s.sun) s.sun = l;
+        } else {
+            s.pointLights.push_back(l);
+        }
+    }
+    return s;
+}
+
+}  // namespace tq::render

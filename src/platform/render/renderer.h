@@ -1,0 +1,133 @@
+#pragma once
+// The renderer: a System that, in the engine's render phase, draws every
+// active camera in depth order, then the widgets' draw list over the screen,
+// then shows the screen in the window. It is also the engine service
+// (`engine.service<render::Renderer>()`) that holds the scene-wide render
+// settings and takes screenshots.
+//
+// Without a GPU (headless runs with no screenshot) it holds its settings and
+// does nothing else: cameras, materials and meshes are plain data.
+//
+// The widgets hand their frame's list as the engine service `ui::DrawList`
+// (`engine.provide<ui::DrawList>(...)`), filled by a System whose render hook
+// runs before the renderer's (order < kSystemOrder).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/image.h"
+#include "platform/render/material.h"
+
+namespace tq::ui {
+struct DrawList;
+}
+
+namespace tq::render {
+
+class Camera;
+class RenderTexture;
+
+enum class FogMode { Linear, Exponential, ExponentialSquared };
+
+struct RenderSettings {
+    // Light from the sky above and the ground below (hemisphere ambient).
+    Vec3 ambientSky{0.42f, 0.46f, 0.52f};
+    Vec3 ambientGround{0.22f, 0.20f, 0.17f};
+    bool fog = false;
+    FogMode fogMode = FogMode::Linear;
+    Vec4 fogColor{0.72f, 0.78f, 0.82f, 1.f};
+    float fogStart = 30.f;      // metres (linear)
+    float fogEnd = 250.f;       // metres (linear)
+    float fogDensity = 0.01f;   // per metre (exponential modes)
+    // Point lights lit per pixel [Limit: 0..kMaxPointLights]; 0 leaves the
+    // sun and the ambient light (cheap passes such as reflections).
+    int pixelLightCount = 4;
+    // Mirrored views reverse the triangles' winding; this flips which faces
+    // are culled for every draw while it is set.
+    bool invertCulling = false;
+    // Drawn by cameras that clear to the sky and have no Skybox of their own.
+    std::shared_ptr<Material> skybox = Material::sky(Vec4(0.32f, 0.52f, 0.80f, 1.f),
+                                                     Vec4(0.78f, 0.85f, 0.90f, 1.f),
+                                                     Vec4(0.36f, 0.38f, 0.36f, 1.f));
+};
+
+// Counts since the start of the last frame's render (cameras rendered by
+// hand in between included).
+struct FrameStats {
+    int camerasRendered = 0;
+    int drawCalls = 0;        // scene draws, sky included
+    int uiDrawCalls = 0;
+    int objectsVisible = 0;   // renderers that passed mask and frustum tests
+    int objectsCulled = 0;    // renderers on a drawn layer but out of view
+    std::uint64_t triangles = 0;
+};
+
+class Renderer : public System {
+public:
+    static constexpr int kSystemOrder = 100;
+    static constexpr int kMaxPointLights = 4;
+
+    Renderer();
+    ~Renderer() override;
+
+    // Makes the GPU side in the GL context current on this thread. False,
+    // with error() naming what was asked and what was found, when the
+    // context is not OpenGL 3.3 or a shader does not build.
+    bool initGpu();
+    bool hasGpu() const { return gpu_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+    // Size of the screen in pixels (the window's drawable); cameras without
+    // a target use it for their aspect.
+    void setScreenSize(int width, int height);
+    int screenWidth() const { return screenWidth_; }
+    int screenHeight() const { return screenHeight_; }
+
+    RenderSettings& settings() { return settings_; }
+    const RenderSettings& settings() const { return settings_; }
+
+    // The frame: cameras, widgets, window.
+    void render(Engine& engine) override;
+    // One camera now, into its target (see Camera::render).
+    void renderCamera(Camera& camera);
+    Camera* currentCamera() const { return current_; }
+
+    const FrameStats& stats() const { return stats_; }
+    // Frames drawn since the GPU side was made.
+    std::uint64_t framesRendered() const { return framesRendered_; }
+
+    // The screen as last drawn, top row first; empty without a GPU.
+    Image readScreen();
+    // What a camera last drew into `texture`, top row first; empty if none.
+    Image readTexture(const RenderTexture& texture);
+
+private:
+    struct Gpu;
+    struct FrameScene;
+    static FrameScene gather(const Engine& engine);
+    void drawCamera(Camera& camera, const FrameScene& scene);
+    void drawOverlay(const ui::DrawList& list);
+
+    std::unique_ptr<Gpu> gpu_;
+    const FrameScene* frame_ = nullptr;  // the objects gathered for this frame, during render()
+    RenderSettings settings_;
+    FrameStats stats_;
+    Camera* current_ = nullptr;
+    int screenWidth_ = 1280;
+    int screenHeight_ = 720;
+    std::uint64_t framesRendered_ = 0;
+    std::string error_;
+};
+
+// Writes the screen as last drawn as a PNG (the frame is drawn first when
+// none has been yet). False, with a log line saying why, without a renderer,
+// without a GPU or when the file cannot be written.
+bool saveScreenshot(Engine& engine, const std::filesystem::path& file);
+
+// Writes an image as a PNG; false with `error` set when it cannot.
+bool writePng(const Image& image, const std::filesystem::path& file, std::string* error = nullptr);
+
+}  // namespace tq::render

@@ -1,0 +1,164 @@
+// The renderer's shaders. They stay inside GLSL ES 3.00 so that phones can
+// build them; only the #version line differs per platform (gpu.cpp).
+
+#include "platform/render/gpu.h"
+
+namespace tq::render::shaders {
+
+const char* const kSceneVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMatrix;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vClip;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorldPos = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    vUv = aUv;
+    vColor = aColor;
+    vClip = uViewProj * world;
+    gl_Position = vClip;
+}
+)";
+
+const char* const kSceneFragment = R"(
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vClip;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform sampler2D uMainTex;
+uniform float uMainTexFlip;     // 1: a picture stored top row first
+uniform int uLit;
+uniform vec3 uLightDir;         // the way the sun's light travels
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform int uPointCount;
+uniform vec4 uPointPosRange[4];
+uniform vec3 uPointColor[4];
+uniform vec3 uCameraPos;
+uniform int uFogMode;           // 0 none, 1 linear, 2 exp, 3 exp squared
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;        // start, end, density
+uniform sampler2D uReflectionTex;
+uniform float uReflectionStrength;
+layout(location = 0) out vec4 fragColor;
+
+void main() {
+    vec2 uv = vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uMainTexFlip));
+    vec4 base = uColor * vColor * texture(uMainTex, uv);
+    vec3 color = base.rgb;
+    if (uLit == 1) {
+        vec3 n = normalize(vNormal);
+        vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+        light += uLightColor * max(dot(n, -uLightDir), 0.0);
+        for (int i = 0; i < 4; ++i) {
+            if (i >= uPointCount) break;
+            vec3 d = uPointPosRange[i].xyz - vWorldPos;
+            float dist = length(d);
+            float fade = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
+            light += uPointColor[i] * max(dot(n, d / max(dist, 1e-4)), 0.0) * fade * fade;
+        }
+        color = base.rgb * light + uEmission;
+    }
+    if (uReflectionStrength > 0.0) {
+        // The mirror camera shares this view's projection: sample where the
+        // fragment lies on screen.
+        vec2 screen = vClip.xy / vClip.w * 0.5 + 0.5;
+        color = mix(color, texture(uReflectionTex, screen).rgb, uReflectionStrength);
+    }
+    if (uFogMode != 0) {
+        float dist = length(vWorldPos - uCameraPos);
+        float keep;
+        if (uFogMode == 1)
+            keep = clamp((uFogParams.y - dist) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);
+        else if (uFogMode == 2)
+            keep = exp(-uFogParams.z * dist);
+        else
+            keep = exp(-(uFogParams.z * dist) * (uFogParams.z * dist));
+        color = mix(uFogColor, color, keep);
+    }
+    fragColor = vec4(color, base.a);
+}
+)";
+
+const char* const kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    // One triangle that covers the screen.
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec2 uRayDepths;        // two clip depths along every view ray
+uniform vec3 uSky;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform float uExponent;
+uniform float uSunSize;
+uniform vec3 uSunDir;           // towards the sun
+uniform vec3 uSunColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec4 a = uInvViewProj * vec4(vNdc, uRayDepths.x, 1.0);
+    vec4 b = uInvViewProj * vec4(vNdc, uRayDepths.y, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 color;
+    if (dir.y >= 0.0)
+        color = mix(uHorizon, uSky, pow(dir.y, max(uExponent, 1e-3)));
+    else
+        color = mix(uHorizon, uGround, pow(-dir.y, 0.5));
+    if (uSunSize > 0.0) {
+        float s = dot(dir, uSunDir);
+        color += uSunColor * (smoothstep(1.0 - uSunSize * 0.02, 1.0 - uSunSize * 0.01, s)
+                              + 0.25 * pow(max(s, 0.0), 64.0));
+    }
+    fragColor = vec4(color, 1.0);
+}
+)";
+
+const char* const kOverlayVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* const kOverlayFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform int uAlphaOnly;
+uniform float uFlipV;           // 1: a render texture (bottom row first)
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec4 t = texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
+    if (uAlphaOnly == 1) t = vec4(1.0, 1.0, 1.0, t.r);
+    fragColor = vColor * t;
+}
+)";
+
+}  // namespace tq::render::shaders
