@@ -1,0 +1,648 @@
+// Contents
+//   [bridge]    conversions between our maths and Bullet's
+//   [shapes]    a Bullet shape per collider kind
+//   [filters]   which colliders a query may hit
+//   [world]     registration, pose sync, collision switching
+//   [queries]   ray, all-hits ray, line, sphere
+//   [mover]     capsule sweeps and depenetration for the character mover
+//   [triggers]  enter / stay / exit reports
+#include "platform/physics/physics_world.h"
+
+#include <btBulletCollisionCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "platform/engine/game_object.h"
+#include "platform/physics/collider.h"
+
+namespace tq {
+
+// --- [bridge] ----------------------------------------------------------------
+
+namespace {
+
+btVector3 toBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A usable query direction and distance, or false for bad input.
+bool prepare(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
+             Vec3& unit, float& distance) {
+    if (mask == kNoLayers || !finite(origin) || !finite(direction) || std::isnan(maxDistance))
+        return false;
+    float len = glm::length(direction);
+    if (!(len > math::kEpsilon) || !(maxDistance > 0.f)) return false;
+    unit = direction / len;
+    distance = std::min(maxDistance, kMaxQueryDistance);
+    return true;
+}
+
+float maxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
+
+using ColliderPair = std::pair<const Collider*, const Collider*>;
+using IgnoredPairs = std::set<ColliderPair>;
+
+ColliderPair pairKey(const Collider* a, const Collider* b) {
+    return a < b ? ColliderPair{a, b} : ColliderPair{b, a};
+}
+bool isIgnored(const IgnoredPairs& pairs, const Collider* a, const Collider* b) {
+    return !pairs.empty() && pairs.count(pairKey(a, b)) > 0;
+}
+
+}  // namespace
+
+// --- [shapes] ----------------------------------------------------------------
+
+struct PhysicsWorld::Impl {
+    struct Body {
+        Collider* collider = nullptr;  // null: free slot
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+        std::shared_ptr<const TriangleMesh> mesh;   // kept alive for Bullet
+        std::shared_ptr<const Heightmap> heightmap; // likewise
+        btCollisionObject object;
+        Vec3 localCenter{0.f};  // shape origin in the object's local frame
+        Vec3 pos{0.f}, scale{1.f};
+        Quat rot{1.f, 0.f, 0.f, 0.f};
+        bool inWorld = false;
+        bool freshPose = true;  // static ones are re-posed once after joining
+    };
+
+    Impl() : dispatcher(&config), world(&dispatcher, &broadphase, &config) {}
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world;
+    std::vector<std::unique_ptr<Body>> bodies;  // index 0 unused: "not registered"
+    std::vector<std::uint32_t> freeSlots;
+    IgnoredPairs ignored;
+    std::size_t live = 0;
+
+    struct Overlap {
+        Ref<Collider> trigger, other;
+    };
+    std::vector<Overlap> overlaps;
+
+
+    // Builds the body's shape for the collider's current values and scale.
+    static void buildShape(Body& b, const Collider& c, const Vec3& scale);
+};
+
+void PhysicsWorld::Impl::buildShape(Body& b, const Collider& c, const Vec3& s) {
+    b.shape.reset();
+    b.meshArray.reset();
+    b.mesh.reset();
+    b.heightmap.reset();
+    b.localCenter = c.center();
+    switch (c.kind()) {
+    case Collider::Kind::Box: {
+        const auto& box = static_cast<const BoxCollider&>(c);
+        Vec3 half = glm::abs(box.size() * s) * 0.5f;
+        b.shape = std::make_unique<btBoxShape>(toBt(half));
+        break;
+    }
+    case Collider::Kind::Sphere: {
+        const auto& sphere = static_cast<const SphereCollider&>(c);
+        float k = std::max(maxAbs(s.x, s.y), std::fabs(s.z));
+        b.shape = std::make_unique<btSphereShape>(sphere.radius() * k);
+        break;
+    }
+    case Collider::Kind::Capsule: {
+        const auto& cap = static_cast<const CapsuleCollider&>(c);
+        float r = cap.radius() * maxAbs(s.x, s.z);
+        float h = std::max(0.f, cap.height() * std::fabs(s.y) - 2.f * r);
+        b.shape = std::make_unique<btCapsuleShape>(r, h);
+        break;
+    }
+    case Collider::Kind::Mesh: {
+        const auto& mc = static_cast<const MeshCollider&>(c);
+        const auto& m = mc.mesh();
+        if (!m || m->indices.size() < 3 || m->vertices.empty()) break;
+        b.mesh = m;
+        btIndexedMesh part;
+        part.m_numTriangles = static_cast<int>(m->indices.size() / 3);
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m->indices.data());
+        part.m_triangleIndexStride = 3 * sizeof(std::uint32_t);
+        part.m_numVertices = static_cast<int>(m->vertices.size());
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(m->vertices.data());
+        part.m_vertexStride = sizeof(Vec3);
+        part.m_indexType = PHY_INTEGER;
+        part.m_vertexType = PHY_FLOAT;
+        b.meshArray = std::make_unique<btTriangleIndexVertexArray>();
+        b.meshArray->addIndexedMesh(part, PHY_INTEGER);
+        auto shape = std::make_unique<btBvhTriangleMeshShape>(b.meshArray.get(), true);
+        shape->setLocalScaling(toBt(s));  // rebuilds the tree when scaled
+        b.shape = std::move(shape);
+        break;
+    }
+    case Collider::Kind::Heightfield: {
+        const auto& hc = static_cast<const HeightfieldCollider&>(c);
+        const auto& map = hc.heightmap();
+        if (!map || map->columns < 2 || map->rows < 2 ||
+            map->heights.size() < static_cast<std::size_t>(map->columns) * map->rows)
+            break;
+        b.heightmap = map;
+        auto [lo, hi] = std::minmax_element(map->heights.begin(), map->heights.end());
+        float minH = *lo, maxH = *hi;
+        auto shape = std::make_unique<btHeightfieldTerrainShape>(
+            map->columns, map->rows, map->heights.data(), minH, maxH, 1, false);
+        shape->setLocalScaling(btVector3(map->cellSize * s.x, s.y, map->cellSize * s.z));
+        shape->buildAccelerator();
+        // Bullet centres the grid on its bounds.
+        b.localCenter += map->origin + Vec3(map->width() * 0.5f, (minH + maxH) * 0.5f,
+                                            map->depth() * 0.5f);
+        b.shape = std::move(shape);
+        break;
+    }
+    }
+}
+
+// --- [filters] ---------------------------------------------------------------
+
+namespace {
+
+struct Filter {
+    LayerMask mask = kAllLayers;
+    bool triggers = true;
+    const Collider* self = nullptr;          // never hit; with ignored pairs
+    const IgnoredPairs* ignored = nullptr;   // pairs switched off with self
+
+    const Collider* accept(const btBroadphaseProxy* proxy) const {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const auto* c = static_cast<const Collider*>(o->getUserPointer());
+        if (!c || c == self) return nullptr;
+        if (!(mask & (LayerMask{1} << c->gameObject().layer()))) return nullptr;
+        if (c->isTrigger() && !triggers) return nullptr;
+        if (self && ignored && isIgnored(*ignored, self, c)) return nullptr;
+        return c;
+    }
+};
+
+struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
+    ClosestRay(const btVector3& from, const btVector3& to, Filter f)
+        : ClosestRayResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accept(proxy) != nullptr;
+    }
+    Filter filter;
+};
+
+// One hit per collider (its nearest), in the order the broadphase visits them.
+struct AllRayHits : btCollisionWorld::RayResultCallback {
+    AllRayHits(const Vec3& o, const Vec3& d, float len, Filter f, std::vector<RaycastHit>& out)
+        : origin(o), dir(d), length(len), filter(f), hits(out) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accept(proxy) != nullptr;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        const btCollisionObject* o = r.m_collisionObject;
+        float dist = r.m_hitFraction * length;
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        // A concave shape reports each triangle it crosses, one after another.
+        if (o == last && !hits.empty()) {
+            if (dist < hits.back().distance) {
+                hits.back().distance = dist;
+                hits.back().point = origin + dir * dist;
+                hits.back().normal = math::normalizedOrZero(toVec(n));
+            }
+            return m_closestHitFraction;
+        }
+        last = o;
+        RaycastHit h;
+        h.distance = dist;
+        h.point = origin + dir * dist;
+        h.normal = math::normalizedOrZero(toVec(n));
+        h.collider = static_cast<Collider*>(o->getUserPointer());
+        hits.push_back(h);
+        m_collisionObject = o;
+        return m_closestHitFraction;  // stays 1: keep going
+    }
+    Vec3 origin, dir;
+    float length;
+    Filter filter;
+    std::vector<RaycastHit>& hits;
+    const btCollisionObject* last = nullptr;
+};
+
+struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
+    ClosestSweep(const btVector3& from, const btVector3& to, Filter f)
+        : ClosestConvexResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accept(proxy) != nullptr;
+    }
+    Filter filter;
+};
+
+}  // namespace
+
+// --- [world] -----------------------------------------------------------------
+
+PhysicsWorld& PhysicsWorld::of(Engine& engine) {
+    if (auto* w = engine.service<PhysicsWorld>()) return *w;
+    auto w = std::make_shared<PhysicsWorld>(engine);
+    engine.provide<PhysicsWorld>(w);
+    engine.addSystem(w, kSystemOrder);
+    return *w;
+}
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
+    impl_->bodies.emplace_back();  // slot 0 means "not registered"
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& b : impl_->bodies) {
+        if (!b || !b->collider) continue;
+        if (b->inWorld) impl_->world.removeCollisionObject(&b->object);
+        b->collider->world_ = nullptr;
+        b->collider->bodyIndex_ = 0;
+    }
+}
+
+std::size_t PhysicsWorld::colliderCount() const { return impl_->live; }
+
+void PhysicsWorld::add(Collider& c) {
+    if (c.world_) return;
+    std::uint32_t index;
+    if (!impl_->freeSlots.empty()) {
+        index = impl_->freeSlots.back();
+        impl_->freeSlots.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(impl_->bodies.size());
+        impl_->bodies.emplace_back();
+    }
+    impl_->bodies[index] = std::make_unique<Impl::Body>();
+    Impl::Body& b = *impl_->bodies[index];
+    b.collider = &c;
+    b.object.setUserPointer(&c);
+    c.world_ = this;
+    c.bodyIndex_ = index;
+    ++impl_->live;
+    rebuild(c);
+}
+
+void PhysicsWorld::rebuild(Collider& c) {
+    if (c.world_ != this) return;
+    Impl::Body& b = *impl_->bodies[c.bodyIndex_];
+    if (b.inWorld) impl_->world.removeCollisionObject(&b.object);
+    b.inWorld = false;
+    const Transform& t = c.transform();
+    b.scale = t.lossyScale();
+    Impl::buildShape(b, c, b.scale);
+    if (!b.shape) return;  // nothing to collide with (empty mesh or grid)
+    b.object.setCollisionShape(b.shape.get());
+    b.pos = t.position();
+    b.rot = t.rotation();
+    b.object.setWorldTransform(btTransform(toBt(b.rot), toBt(t.transformPoint(b.localCenter))));
+    impl_->world.addCollisionObject(&b.object, btBroadphaseProxy::AllFilter,
+                                    btBroadphaseProxy::AllFilter);
+    b.inWorld = true;
+}
+
+void PhysicsWorld::remove(Collider& c) {
+    if (c.world_ != this) return;
+    // Overlaps end with the collider: tell the other side while both live.
+    std::vector<Impl::Overlap> ended;
+    std::erase_if(impl_->overlaps, [&](const Impl::Overlap& o) {
+        bool involved = o.trigger.get() == &c || o.other.get() == &c;
+        if (involved) ended.push_back(o);
+        return involved;
+    });
+    auto& slot = impl_->bodies[c.bodyIndex_];
+    if (slot->inWorld) impl_->world.removeCollisionObject(&slot->object);
+    slot.reset();
+    impl_->freeSlots.push_back(c.bodyIndex_);
+    --impl_->live;
+    c.world_ = nullptr;
+    c.bodyIndex_ = 0;
+    auto tell = [](Collider* listener, Collider* other) {
+        if (!listener || !other) return;
+        for (TriggerListener* l : listener->gameObject().getComponents<TriggerListener>()) {
+            auto* comp = dynamic_cast<Component*>(l);
+            if (comp && comp->isActiveAndEnabled()) l->onTriggerExit(*other);
+        }
+    };
+    for (const auto& o : ended) {
+        tell(o.trigger.get(), o.other.get());
+        tell(o.other.get(), o.trigger.get());
+    }
+}
+
+void PhysicsWorld::forget(const Collider& c) {
+    std::erase_if(impl_->ignored,
+                  [&](const auto& p) { return p.first == &c || p.second == &c; });
+}
+
+void PhysicsWorld::ignoreCollision(const Collider& a, const Collider& b, bool ignore) {
+    if (&a == &b) return;
+    if (ignore)
+        impl_->ignored.insert(pairKey(&a, &b));
+    else
+        impl_->ignored.erase(pairKey(&a, &b));
+}
+
+bool PhysicsWorld::collisionIgnored(const Collider& a, const Collider& b) const {
+    return isIgnored(impl_->ignored, &a, &b);
+}
+
+void PhysicsWorld::sync(Collider& c) {
+    if (c.world_ != this) return;
+    Impl::Body& b = *impl_->bodies[c.bodyIndex_];
+    const Transform& t = c.transform();
+    Vec3 scale = t.lossyScale();
+    if (scale != b.scale) {
+        rebuild(c);
+        return;
+    }
+    if (!b.inWorld) return;
+    Vec3 pos = t.position();
+    Quat rot = t.rotation();
+    if (pos == b.pos && rot == b.rot) return;
+    b.pos = pos;
+    b.rot = rot;
+    b.object.setWorldTransform(btTransform(toBt(rot), toBt(t.transformPoint(b.localCenter))));
+    impl_->world.updateSingleAabb(&b.object);
+}
+
+void PhysicsWorld::syncTransforms() {
+    for (auto& b : impl_->bodies)
+        if (b && b->collider) sync(*b->collider);
+}
+
+void PhysicsWorld::simulate(Engine&) {
+    for (auto& b : impl_->bodies) {
+        if (!b || !b->collider || (b->collider->isStatic() && !b->freshPose)) continue;
+        b->freshPose = false;
+        sync(*b->collider);
+    }
+    impl_->broadphase.m_sets[0].optimizeIncremental(1);
+    reportTriggers();
+}
+
+void PhysicsWorld::sceneLoaded(Engine&) {
+    // A whole scene went in one by one: rebalance the tree once.
+    impl_->broadphase.optimize();
+}
+
+// --- [queries] ---------------------------------------------------------------
+
+namespace {
+
+bool hitsTriggers(TriggerHits t, bool worldDefault) {
+    return t == TriggerHits::Default ? worldDefault : t == TriggerHits::Collide;
+}
+
+}  // namespace
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
+                           float maxDistance, LayerMask mask, TriggerHits triggers) const {
+    Vec3 dir;
+    float dist;
+    if (!prepare(origin, direction, maxDistance, mask, dir, dist)) return false;
+    btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
+    ClosestRay cb(from, to, Filter{mask, hitsTriggers(triggers, queriesHitTriggers_)});
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    hit.distance = cb.m_closestHitFraction * dist;
+    hit.point = origin + dir * hit.distance;
+    hit.normal = math::normalizedOrZero(toVec(cb.m_hitNormalWorld));
+    hit.collider = static_cast<Collider*>(cb.m_collisionObject->getUserPointer());
+    return true;
+}
+
+std::size_t PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction,
+                                     std::vector<RaycastHit>& hits, float maxDistance,
+                                     LayerMask mask, TriggerHits triggers) const {
+    hits.clear();
+    Vec3 dir;
+    float dist;
+    if (!prepare(origin, direction, maxDistance, mask, dir, dist)) return 0;
+    AllRayHits cb(origin, dir, dist, Filter{mask, hitsTriggers(triggers, queriesHitTriggers_)},
+                  hits);
+    impl_->world.rayTest(toBt(origin), toBt(origin + dir * dist), cb);
+    return hits.size();
+}
+
+std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction,
+                                                 float maxDistance, LayerMask mask,
+                                                 TriggerHits triggers) const {
+    std::vector<RaycastHit> hits;
+    raycastAll(origin, direction, hits, maxDistance, mask, triggers);
+    return hits;
+}
+
+bool PhysicsWorld::linecast(const Vec3& from, const Vec3& to, LayerMask mask, TriggerHits triggers,
+                            RaycastHit* hit) const {
+    RaycastHit h;
+    if (!raycast(from, to - from, h, glm::length(to - from), mask, triggers)) return false;
+    if (hit) *hit = h;
+    return true;
+}
+
+bool PhysicsWorld::sphereCast(const Vec3& origin, float radius, const Vec3& direction,
+                              RaycastHit& hit, float maxDistance, LayerMask mask,
+                              TriggerHits triggers) const {
+    Vec3 dir;
+    float dist;
+    if (!(radius > 0.f) || !std::isfinite(radius)) return false;
+    if (!prepare(origin, direction, maxDistance, mask, dir, dist)) return false;
+    btSphereShape sphere(radius);
+    btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
+    ClosestSweep cb(from, to, Filter{mask, hitsTriggers(triggers, queriesHitTriggers_)});
+    btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), to);
+    impl_->world.convexSweepTest(&sphere, a, b, cb);
+    if (!cb.hasHit()) return false;
+    hit.distance = cb.m_closestHitFraction * dist;
+    hit.point = toVec(cb.m_hitPointWorld);
+    Vec3 n = math::normalizedOrZero(toVec(cb.m_hitNormalWorld));
+    hit.normal = glm::dot(n, dir) > 0.f ? -n : n;
+    hit.collider = static_cast<Collider*>(cb.m_hitCollisionObject->getUserPointer());
+    return true;
+}
+
+// --- [mover] -----------------------------------------------------------------
+
+namespace {
+
+btCapsuleShape capsuleOf(const CapsuleCollider& body) {
+    Vec3 s = body.transform().lossyScale();
+    float r = body.radius() * maxAbs(s.x, s.z);
+    float h = std::max(0.f, body.height() * std::fabs(s.y) - 2.f * r);
+    return btCapsuleShape(r, h);
+}
+
+btTransform bodyPose(const Collider& body, const Vec3& bodyPosition) {
+    const Transform& t = body.transform();
+    Vec3 offset = t.rotation() * (body.center() * t.lossyScale());
+    return btTransform(toBt(t.rotation()), toBt(bodyPosition + offset));
+}
+
+struct Penetration : btCollisionWorld::ContactResultCallback {
+    Penetration(const btCollisionObject* s, Filter f) : self(s), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accept(proxy) != nullptr;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        float depth = -cp.getDistance();
+        if (depth <= 0.f) return 0.f;
+        // The normal on B points from B towards A.
+        Vec3 n = toVec(cp.m_normalWorldOnB);
+        if (a->getCollisionObject() != self) n = -n;
+        if (depth > deepest) {
+            deepest = depth;
+            push = n * depth;
+        }
+        return 0.f;
+    }
+    const btCollisionObject* self;
+    Filter filter;
+    float deepest = 0.f;
+    Vec3 push{0.f};
+};
+
+}  // namespace
+
+PhysicsWorld::Sweep PhysicsWorld::sweepBody(const Collider& body, const Vec3& bodyPosition,
+                                            const Vec3& motion, LayerMask mask) const {
+    Sweep s;
+    if (glm::length(motion) < 1e-6f || !finite(motion) || body.kind() != Collider::Kind::Capsule)
+        return s;
+    btCapsuleShape shape = capsuleOf(static_cast<const CapsuleCollider&>(body));
+    btTransform from = bodyPose(body, bodyPosition);
+    btTransform to = bodyPose(body, bodyPosition + motion);
+    ClosestSweep cb(from.getOrigin(), to.getOrigin(), Filter{mask, false, &body, &impl_->ignored});
+    impl_->world.convexSweepTest(&shape, from, to, cb, 0.f);
+    if (!cb.hasHit()) return s;
+    s.hit = true;
+    s.fraction = cb.m_closestHitFraction;
+    Vec3 n = math::normalizedOrZero(toVec(cb.m_hitNormalWorld));
+    s.normal = glm::dot(n, motion) > 0.f ? -n : n;
+    s.point = toVec(cb.m_hitPointWorld);
+    return s;
+}
+
+PhysicsWorld::Sweep PhysicsWorld::rayBody(const Collider& body, const Vec3& from, const Vec3& to,
+                                          LayerMask mask) const {
+    Sweep s;
+    if (!finite(from) || !finite(to) || glm::length(to - from) < 1e-6f) return s;
+    ClosestRay cb(toBt(from), toBt(to), Filter{mask, false, &body, &impl_->ignored});
+    impl_->world.rayTest(toBt(from), toBt(to), cb);
+    if (!cb.hasHit()) return s;
+    s.hit = true;
+    s.fraction = cb.m_closestHitFraction;
+    s.normal = math::normalizedOrZero(toVec(cb.m_hitNormalWorld));
+    s.point = toVec(cb.m_hitPointWorld);
+    return s;
+}
+
+Vec3 PhysicsWorld::depenetrate(const Collider& body, const Vec3& bodyPosition,
+                               LayerMask mask) const {
+    if (body.kind() != Collider::Kind::Capsule) return Vec3(0.f);
+    btCapsuleShape shape = capsuleOf(static_cast<const CapsuleCollider&>(body));
+    btCollisionObject probe;
+    probe.setCollisionShape(&shape);
+    probe.setWorldTransform(bodyPose(body, bodyPosition));
+    Penetration cb(&probe, Filter{mask, false, &body, &impl_->ignored});
+    impl_->world.contactTest(&probe, cb);
+    return cb.push;
+}
+
+// --- [triggers] --------------------------------------------------------------
+
+namespace {
+
+struct TriggerContacts : btCollisionWorld::ContactResultCallback {
+    explicit TriggerContacts(const btCollisionObject* t) : trigger(t) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const auto* c = static_cast<const Collider*>(o->getUserPointer());
+        return c && !c->isTrigger() && !c->isStatic();
+    }
+    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+        const btCollisionObject* o =
+            a->getCollisionObject() == trigger ? b->getCollisionObject() : a->getCollisionObject();
+        auto* c = static_cast<Collider*>(o->getUserPointer());
+        if (c && std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
+        return 0.f;
+    }
+    const btCollisionObject* trigger;
+    std::vector<Collider*> found;
+};
+
+enum class TriggerEvent { Enter, Stay, Exit };
+
+void deliver(Collider* listener, Collider* other, TriggerEvent e) {
+    if (!listener || !other) return;
+    for (TriggerListener* l : listener->gameObject().getComponents<TriggerListener>()) {
+        auto* comp = dynamic_cast<Component*>(l);
+        if (!comp || !comp->isActiveAndEnabled()) continue;
+        switch (e) {
+        case TriggerEvent::Enter: l->onTriggerEnter(*other); break;
+        case TriggerEvent::Stay: l->onTriggerStay(*other); break;
+        case TriggerEvent::Exit: l->onTriggerExit(*other); break;
+        }
+    }
+}
+
+}  // namespace
+
+void PhysicsWorld::reportTriggers() {
+    struct Event {
+        Ref<Collider> trigger, other;
+        TriggerEvent kind;
+    };
+    std::vector<Impl::Overlap> now;
+    for (auto& b : impl_->bodies) {
+        if (!b || !b->collider || !b->inWorld || !b->collider->isTrigger()) continue;
+        TriggerContacts cb(&b->object);
+        impl_->world.contactTest(&b->object, cb);
+        for (Collider* o : cb.found) now.push_back({b->collider, o});
+    }
+    if (now.empty() && impl_->overlaps.empty()) return;
+
+    auto same = [](const Impl::Overlap& x, const Impl::Overlap& y) {
+        return x.trigger.get() == y.trigger.get() && x.other.get() == y.other.get();
+    };
+    std::vector<Event> events;
+    for (const auto& o : now) {
+        bool was = std::any_of(impl_->overlaps.begin(), impl_->overlaps.end(),
+                               [&](const Impl::Overlap& p) { return same(p, o); });
+        events.push_back({o.trigger, o.other, was ? TriggerEvent::Stay : TriggerEvent::Enter});
+    }
+    for (const auto& p : impl_->overlaps) {
+        bool still = std::any_of(now.begin(), now.end(),
+                                 [&](const Impl::Overlap& o) { return same(p, o); });
+        if (!still) events.push_back({p.trigger, p.other, TriggerEvent::Exit});
+    }
+    impl_->overlaps = std::move(now);
+    // Listeners may switch colliders off; the events hold handles.
+    for (const Event& e : events) {
+        deliver(e.trigger.get(), e.other.get(), e.kind);
+        deliver(e.other.get(), e.trigger.get(), e.kind);
+    }
+}
+
+// --- hit records ---------------------------------------------------------------
+
+GameObject* RaycastHit::gameObject() const {
+    Collider* c = collider.get();
+    return c ? &c->gameObject() : nullptr;
+}
+
+Transform* RaycastHit::transform() const {
+    Collider* c = collider.get();
+    return c ? &c->transform() : nullptr;
+}
+
+}  // namespace tq
