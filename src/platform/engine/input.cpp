@@ -53,13 +53,65 @@ void Input::clear() {
     }
     axes_.clear();
     deltasNext_.clear();
+    for (const Touch& t : touches_)
+        if (t.phase != Touch::Phase::Ended) touchUp(t.id, t.position);
+}
+
+void Input::applyTouchEvents() {
+    // Lifted fingers were listed for one frame; the rest rest until moved.
+    std::erase_if(touches_, [](const Touch& t) { return t.phase == Touch::Phase::Ended; });
+    for (Touch& t : touches_) {
+        t.phase = Touch::Phase::Stationary;
+        t.delta = Vec2(0.f);
+    }
+    auto find = [&](int id) {
+        return std::find_if(touches_.begin(), touches_.end(),
+                            [&](const Touch& t) { return t.id == id; });
+    };
+    // One down or up per finger per frame: later events of a finger whose
+    // touch began or ended this frame wait for the next.
+    std::vector<TouchEvent> later;
+    std::vector<int> settled;
+    for (const TouchEvent& e : touchEvents_) {
+        if (std::find(settled.begin(), settled.end(), e.id) != settled.end()) {
+            later.push_back(e);
+            continue;
+        }
+        auto it = find(e.id);
+        switch (e.kind) {
+            case TouchEvent::Down:
+                if (it != touches_.end()) break;  // already down
+                touches_.push_back({e.id, e.position, Vec2(0.f), Touch::Phase::Began});
+                break;
+            case TouchEvent::Move:
+                if (it == touches_.end()) break;
+                it->delta += e.position - it->position;
+                it->position = e.position;
+                if (it->phase == Touch::Phase::Stationary) it->phase = Touch::Phase::Moved;
+                break;
+            case TouchEvent::Up:
+                if (it == touches_.end()) break;
+                if (it->phase == Touch::Phase::Began) {
+                    settled.push_back(e.id);
+                    later.push_back(e);
+                    break;
+                }
+                it->delta += e.position - it->position;
+                it->position = e.position;
+                it->phase = Touch::Phase::Ended;
+                settled.push_back(e.id);
+                break;
+        }
+    }
+    touchEvents_.swap(later);
 }
 
 void Input::beginFrame() {
     for (auto& [n, b] : buttons_) {
         b.down = b.up = false;
         // Skip transitions that change nothing (a second press while held).
-        while (!b.pending.empty() && b.pending.front() == b.held) b.pending.erase(b.pending.begin());
+        while (!b.pending.empty() && b.pending.front() == b.held)
+            b.pending.erase(b.pending.begin());
         if (!b.pending.empty()) {
             b.held = b.pending.front();
             b.pending.erase(b.pending.begin());
@@ -68,6 +120,7 @@ void Input::beginFrame() {
     }
     deltas_.swap(deltasNext_);
     deltasNext_.clear();
+    applyTouchEvents();
 }
 
 void Input::endFrame() {}

@@ -13,6 +13,17 @@
 
 namespace tq {
 
+// A finger on the screen. On the desktop the left mouse button acts as the
+// finger kMouseFinger, so touch controls work with a mouse.
+struct Touch {
+    enum class Phase { Began, Moved, Stationary, Ended };
+    static constexpr int kMouseFinger = -1;
+    int id = 0;
+    Vec2 position{0.f};  // window pixels, y down
+    Vec2 delta{0.f};     // movement since the last frame, pixels
+    Phase phase = Phase::Began;
+};
+
 // Axis names the game reads.
 namespace axes {
 inline constexpr const char* kHorizontal = "Horizontal";
@@ -23,15 +34,19 @@ inline constexpr const char* kMouseScrollWheel = "Mouse Scroll Wheel";
 }  // namespace axes
 
 class Input {
-public:
+  public:
     // --- reading (game code)
     // Sum of every source that feeds the axis, clamped to [-1, 1] for
     // movement axes; mouse axes are this frame's motion and unclamped.
     float axis(std::string_view name) const;
-    bool button(std::string_view name) const;      // held
-    bool buttonDown(std::string_view name) const;  // went down this frame
-    bool buttonUp(std::string_view name) const;    // went up this frame
+    bool button(std::string_view name) const;              // held
+    bool buttonDown(std::string_view name) const;          // went down this frame
+    bool buttonUp(std::string_view name) const;            // went up this frame
     Vec2 mousePosition() const { return mousePosition_; }  // window pixels, y down
+    // Fingers down this frame, and those lifted since the last one (phase
+    // Ended, listed for one frame). A finger that touches and lifts between
+    // two frames shows Began in one and Ended in the next.
+    const std::vector<Touch>& touches() const { return touches_; }
 
     // --- feeding (backends, tests). `source` separates feeders of one axis
     // (keyboard and touch stick, say) so that one releasing does not cancel
@@ -46,6 +61,10 @@ public:
         release(name);
     }
     void setMousePosition(Vec2 p) { mousePosition_ = p; }
+    // Finger events, window pixels; applied at the next beginFrame.
+    void touchDown(int id, Vec2 p) { touchEvents_.push_back({id, p, TouchEvent::Down}); }
+    void touchMove(int id, Vec2 p) { touchEvents_.push_back({id, p, TouchEvent::Move}); }
+    void touchUp(int id, Vec2 p) { touchEvents_.push_back({id, p, TouchEvent::Up}); }
     // Drops every held button and axis (focus lost, scene handed to a script).
     void clear();
 
@@ -55,18 +74,28 @@ public:
     void beginFrame();
     void endFrame();
 
-private:
+  private:
     struct ButtonState {
         bool held = false;
         bool down = false;
         bool up = false;
         std::vector<bool> pending;  // queued transitions: true = press
     };
+    struct TouchEvent {
+        enum Kind { Down, Move, Up };
+        int id;
+        Vec2 position;
+        Kind kind;
+    };
+    void applyTouchEvents();
+
     std::unordered_map<std::string, ButtonState> buttons_;
     std::unordered_map<std::string, std::unordered_map<std::string, float>> axes_;
     std::unordered_map<std::string, float> deltas_;
     std::unordered_map<std::string, float> deltasNext_;
     Vec2 mousePosition_{0.f};
+    std::vector<Touch> touches_;
+    std::vector<TouchEvent> touchEvents_;
 };
 
 }  // namespace tq

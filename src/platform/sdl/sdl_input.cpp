@@ -121,6 +121,10 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
             break;
         }
         case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (mouseFingerDown_)
+                input.touchMove(Touch::kMouseFinger,
+                                {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
             input.addAxisDelta(axes::kMouseX,
                                static_cast<float>(e.motion.xrel) / kMousePixelsPerUnit);
             input.addAxisDelta(axes::kMouseY,
@@ -129,11 +133,24 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
                 {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
             break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            const Vec2 at{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                if (down && !mouseFingerDown_) input.touchDown(Touch::kMouseFinger, at);
+                if (!down && mouseFingerDown_) input.touchUp(Touch::kMouseFinger, at);
+                mouseFingerDown_ = down;
+            }
             if (const char* n = mouseButtonName(e.button.button))
                 e.type == SDL_MOUSEBUTTONDOWN ? input.press(n) : input.release(n);
-            input.setMousePosition(
-                {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+            input.setMousePosition(at);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            handleFinger(e.tfinger, input);
             break;
         case SDL_MOUSEWHEEL:
             input.addAxisDelta(axes::kMouseScrollWheel, e.wheel.preciseY * 0.1f);
@@ -160,12 +177,46 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 input.clear();
                 left_ = right_ = up_ = down_ = false;
+                mouseFingerDown_ = false;
+                fingers_.clear();
             }
             break;
         default:
             break;
     }
     return false;
+}
+
+void InputBackend::handleFinger(const SDL_TouchFingerEvent& f, Input& input) {
+    if (f.touchId == SDL_MOUSE_TOUCHID)
+        return;  // made up from the mouse, which is a finger already
+    // Finger coordinates are fractions of the window.
+    SDL_Window* w = SDL_GetWindowFromID(f.windowID);
+    if (!w) w = SDL_GetKeyboardFocus();
+    int ww = 0, wh = 0;
+    if (w) SDL_GetWindowSize(w, &ww, &wh);
+    const Vec2 at{f.x * static_cast<float>(ww), f.y * static_cast<float>(wh)};
+    const auto key =
+        std::make_pair(static_cast<std::int64_t>(f.touchId), static_cast<std::int64_t>(f.fingerId));
+    auto it = fingers_.find(key);
+    if (f.type == SDL_FINGERDOWN) {
+        if (it != fingers_.end()) return;
+        int id = 0;  // the smallest id not in use
+        for (bool taken = true; taken; ++id) {
+            taken = false;
+            for (const auto& [k, v] : fingers_) taken = taken || v == id;
+            if (!taken) break;
+        }
+        fingers_[key] = id;
+        input.touchDown(id, at);
+    } else if (it != fingers_.end()) {
+        if (f.type == SDL_FINGERMOTION) {
+            input.touchMove(it->second, at);
+        } else {
+            input.touchUp(it->second, at);
+            fingers_.erase(it);
+        }
+    }
 }
 
 void InputBackend::frame(Input& input) {

@@ -9,8 +9,16 @@
 // Axes: "Horizontal"/"Vertical" from WASD, the arrows and the left stick;
 // "Mouse X"/"Mouse Y" from mouse motion and the right stick;
 // "Mouse Scroll Wheel" from the wheel.
+// Touches: each finger on the screen, in window pixels; the left mouse
+// button acts as the finger Touch::kMouseFinger, so on-screen controls work
+// with a mouse on the desktop. Mouse events SDL makes up from fingers are
+// skipped, so a finger never counts twice.
 
 #include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <utility>
 
 namespace tq {
 class Input;
@@ -30,7 +38,11 @@ class InputBackend {
 
   private:
     void updateKeyboardAxes(Input& input);
+    void handleFinger(const SDL_TouchFingerEvent& f, Input& input);
     SDL_GameController* pad_ = nullptr;
+    // SDL's (device, finger) ids to small Touch ids, reused once lifted.
+    std::map<std::pair<std::int64_t, std::int64_t>, int> fingers_;
+    bool mouseFingerDown_ = false;
     bool left_ = false, right_ = false, up_ = false, down_ = false;
 };
 

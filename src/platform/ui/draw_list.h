@@ -36,4 +36,13 @@ struct DrawList {
     void clear() { batches.clear(); }
 };
 
+// The engine service the renderer asks for this frame's list
+// (`engine.service<ui::DrawListSource>()`); the widgets fill it in the render
+// phase before the renderer draws.
+class DrawListSource {
+  public:
+    virtual ~DrawListSource() = default;
+    virtual const DrawList& drawList() const = 0;
+};
+
 }  // namespace tq::ui

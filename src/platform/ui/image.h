@@ -1,0 +1,22 @@
+#pragma once
+// A coloured or textured rectangle: panels, icons, backgrounds, a camera's
+// render texture shown on screen.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/engine/image.h"
+#include "platform/ui/graphic.h"
+
+namespace tq::ui {
+
+class Image : public Graphic {
+  public:
+    std::shared_ptr<const tq::Image> texture;  // null: plain colour
+    std::uint32_t renderTexture = 0;           // non-zero: draws that render texture instead
+    UvRect uv = kFullUv;                       // part of the texture shown
+
+    void draw(DrawBuilder& out, const Rect& pixels, float scale, const Vec4& tint) override;
+};
+
+}  // namespace tq::ui

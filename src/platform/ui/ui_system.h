@@ -1,0 +1,85 @@
+#pragma once
+// The widget system: lays out every canvas for the screen, routes pointers
+// (mouse and fingers) to the widget they land on, and builds the frame's
+// DrawList for the renderer in the render phase.
+//
+// Draw order is canvas sortOrder, then each canvas's tree depth first
+// (parents under children, earlier siblings under later ones); hit testing
+// walks the same order backwards, so what is drawn on top catches first.
+
+#include <cstddef>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/ui/draw_list.h"
+#include "platform/ui/pointer.h"
+#include "platform/ui/rect.h"
+
+namespace tq::ui {
+
+class Button;
+class Canvas;
+
+class UiSystem : public System, public DrawListSource {
+  public:
+    // Runs after the scene's late updates and before the renderer (1000).
+    static constexpr int kOrder = 900;
+
+    explicit UiSystem(Engine& engine) : engine_(engine) {}
+    // The engine's widget system, created and registered on first use.
+    static UiSystem& of(Engine& engine);
+
+    // Screen (window drawable) size in pixels; 1280x720 until told.
+    void setScreenSize(int width, int height);
+    int screenWidth() const { return width_; }
+    int screenHeight() const { return height_; }
+
+    // The list built in this frame's render phase.
+    const DrawList& drawList() const override { return list_; }
+    // Builds it now from the current scene (the render phase calls this).
+    const DrawList& buildDrawList();
+
+    struct Element {
+        GameObject* object = nullptr;
+        const Canvas* canvas = nullptr;
+        Rect pixels;        // on the screen
+        float scale = 1.f;  // screen pixels per canvas unit
+        Vec4 tint{1.f};     // from the nearest button above (or on) the object
+    };
+    // Every shown widget object in draw order, laid out now.
+    const std::vector<Element>& layout();
+    // Rect of a shown object under a canvas, screen pixels.
+    std::optional<Rect> screenRect(const GameObject& object);
+    // Top-most shown object that catches pointers at `p` (screen pixels):
+    // a raycast-target graphic or a pointer handler. Null over nothing.
+    GameObject* hitTest(Vec2 p);
+    // The button a click at `p` would press: the handler under the top-most
+    // hit, when that is an interactable button. Null otherwise.
+    Button* buttonAt(Vec2 p);
+
+    void simulate(Engine&) override;
+    void render(Engine&) override;
+    void sceneUnloading(Engine&) override { captures_.clear(); }
+
+  private:
+    struct Handler {
+        PointerHandler* handler = nullptr;
+        Component* component = nullptr;
+        GameObject* object = nullptr;
+    };
+    Handler handlerFor(GameObject* hit) const;
+    void visit(GameObject& o, const Canvas& canvas, const Rect& parentUnits, float scale, Vec4 tint,
+               bool isRoot);
+    void routePointers();
+
+    Engine& engine_;
+    int width_ = 1280;
+    int height_ = 720;
+    DrawList list_;
+    std::vector<Element> elements_;
+    std::unordered_map<int, Ref<Component>> captures_;  // finger id -> handler holding it
+};
+
+}  // namespace tq::ui
