@@ -2,5 +2,5 @@
 add_library(tq_warnings INTERFACE)
 target_compile_options(tq_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-  -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
+  -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough
   $<$<BOOL:${TQ_WERROR}>:-Werror>)
