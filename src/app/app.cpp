@@ -1,7 +1,6 @@
 #include "app/app.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include "content/scenes.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/sqlite_store.h"
+#include "platform/render/renderer.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/window.h"
 
@@ -60,6 +60,13 @@ int run(const Options& o) {
     engine->setStore(store.get());
     engine->log().info("progress is kept in \"" + store->path().string() + "\"");
 
+    // Scenes set the render settings while they build; the GPU side comes
+    // with the window.
+    auto renderer = std::make_shared<render::Renderer>();
+    renderer->setScreenSize(o.windowWidth, o.windowHeight);
+    engine->provide(renderer);
+    engine->addSystem(renderer, render::Renderer::kSystemOrder);
+
     content::registerScenes(*engine);
     content::createPersistentObjects(*engine);
     if (!loadStartScene(*engine, o)) {
@@ -72,25 +79,33 @@ int run(const Options& o) {
 
     sdl::Window window;
     sdl::InputBackend devices;
-    if (!o.headless) {
+    // Headless runs draw only for a screenshot, into a hidden offscreen context.
+    const bool draws = !o.headless || o.screenshot;
+    if (draws) {
+        if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         sdl::Window::Settings ws;
         ws.width = o.windowWidth;
         ws.height = o.windowHeight;
         ws.fullscreen = o.fullscreen;
+        ws.hidden = o.headless;
         if (!window.open("Timberline Quarry", ws)) {
             std::cerr << "timberline: " << window.error()
                       << "\n  (run with --headless, or SDL_VIDEODRIVER=offscreen, where there is "
                          "no display)\n";
             return 1;
         }
-        devices.start();
+        if (!renderer->initGpu()) {
+            std::cerr << "timberline: " << renderer->error() << "\n";
+            return 1;
+        }
+        if (!o.headless) devices.start();
     }
 
     const double fixedDt = o.dt ? *o.dt : (o.headless ? 1.0 / 60.0 : 0.0);
     auto last = std::chrono::steady_clock::now();
     while (!gStop.load() && !engine->quitRequested()) {
         if (o.frames && engine->time().frameCount >= *o.frames) break;
-        if (window.isOpen()) {
+        if (window.isOpen() && !o.headless) {
             SDL_Event e;
             while (SDL_PollEvent(&e))
                 if (devices.handle(e, engine->input())) requestStop();
@@ -100,21 +115,21 @@ int run(const Options& o) {
         auto now = std::chrono::steady_clock::now();
         double realDt = fixedDt > 0 ? fixedDt : std::chrono::duration<double>(now - last).count();
         last = now;
+        if (window.isOpen()) renderer->setScreenSize(window.width(), window.height());
         engine->step(realDt);
-        if (window.isOpen()) {
-            glViewport(0, 0, window.width(), window.height());
-            glClearColor(0.55f, 0.68f, 0.78f, 1.f);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            window.swap();
-        }
+        if (window.isOpen() && !o.headless) window.swap();
     }
+
+    int exitCode = 0;
+    if (o.screenshot && !render::saveScreenshot(*engine, *o.screenshot)) exitCode = 1;
 
     // Components may still write progress while they are destroyed.
     engine.reset();
+    renderer.reset();  // its GPU side goes while the context is still there
     store->close();
     window.close();
     SDL_Quit();
-    return 0;
+    return exitCode;
 }
 
 int main(int argc, char** argv) {

@@ -34,6 +34,7 @@ std::string usage() {
            "  --data-dir DIR      folder of the progress store\n"
            "  --frames N          stop after N frames\n"
            "  --scene NAME|INDEX  start in this scene\n"
+           "  --screenshot FILE   write the last frame as a PNG (headless runs render for it)\n"
            "  --window WxH        window size (default 1280x720)\n"
            "  --fullscreen        fill the screen\n";
 }
@@ -96,6 +97,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.scene = v;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return r;
+            if (v.empty()) {
+                r.error = "--screenshot wants a file name";
+                return r;
+            }
+            o.screenshot = v;
         } else if (a == "--window") {
             if (!value(v)) return r;
             if (!parseSize(v, o.windowWidth, o.windowHeight)) {

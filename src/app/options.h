@@ -19,6 +19,7 @@ struct Options {
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::uint64_t> frames;
     std::optional<std::string> scene;  // name, or build index in digits
+    std::optional<std::filesystem::path> screenshot;  // PNG of the last frame
     int windowWidth = 1280;
     int windowHeight = 720;
 };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/renderdemo.h"
 #include "platform/engine/engine.h"
 #include "progress/keys.h"
 #include "services/ads_manager.h"
@@ -44,6 +45,7 @@ void registerScenes(Engine& engine) {
                          placeholder("survival mission"));
     engine.registerScene(std::string(kHuntingScene), scenes::kHuntingBuildIndex,
                          placeholder("hunting mission"));
+    registerRenderDemo(engine);
 }
 
 void createPersistentObjects(Engine& engine) {

@@ -22,6 +22,13 @@ TEST(Options, GoodLineFillsEveryField) {
     EXPECT_TRUE(o.fullscreen);
 }
 
+TEST(Options, ScreenshotNamesItsFile) {
+    auto r = parseOptions({"--headless", "--screenshot", "shots/s.png"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(*r.options.screenshot, "shots/s.png");
+    EXPECT_FALSE(parseOptions({}).options.screenshot);
+}
+
 TEST(Options, EmptyLineKeepsTheDefaults) {
     auto r = parseOptions({});
     ASSERT_EQ(r.error, "");
@@ -57,11 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--window", "10x10"}, "--window wants WIDTHxHEIGHT"},
                       BadLine{{"--window", "x600"}, "--window wants WIDTHxHEIGHT"},
                       BadLine{{"--scene", ""}, "--scene wants"},
-                      BadLine{{"--data-dir", ""}, "--data-dir wants a folder"}));
+                      BadLine{{"--data-dir", ""}, "--data-dir wants a folder"},
+                      BadLine{{"--screenshot"}, "--screenshot needs a value"},
+                      BadLine{{"--screenshot", ""}, "--screenshot wants a file name"}));
 
 TEST(Options, UsageListsEveryOption) {
     for (const char* opt : {"--help", "--version", "--headless", "--dt", "--seed", "--data-dir",
-                            "--frames", "--scene", "--window", "--fullscreen"})
+                            "--frames", "--scene", "--window", "--fullscreen", "--screenshot"})
         EXPECT_NE(usage().find(opt), std::string::npos) << opt;
 }
 

@@ -32,7 +32,7 @@ enum class ClearFlags {
 };
 
 class Camera : public Component {
-public:
+  public:
     // --- what the scene sets
     float fieldOfView = 60.f;     // vertical, degrees [Limit: (0, 180)]
     float nearClipPlane = 0.3f;   // metres [Limit: > 0]
@@ -89,7 +89,7 @@ public:
     static Mat4 perspective(float fovDegrees, float aspect, float nearPlane, float farPlane);
     static Mat4 obliqueProjection(const Mat4& projection, const Vec4& clipPlane);
 
-private:
+  private:
     friend class Renderer;
     static inline Camera* s_current = nullptr;
     std::optional<float> aspect_;

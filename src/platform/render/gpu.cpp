@@ -7,8 +7,9 @@ namespace tq::render {
 namespace {
 
 std::string versionLine() {
-    return epoxy_is_desktop_gl() ? "#version 330 core\n"
-                                 : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+    return epoxy_is_desktop_gl()
+               ? "#version 330 core\n"
+               : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
 }
 
 GLuint compile(GLenum kind, const char* body, std::string& error) {
@@ -80,8 +81,9 @@ void makeTarget(GpuTarget& t, int width, int height, int depthBits) {
     if (depthBits > 0) {
         glGenRenderbuffers(1, &t.depth);
         glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, depthBits == 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24,
-                              width, height);
+        glRenderbufferStorage(GL_RENDERBUFFER,
+                              depthBits == 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24, width,
+                              height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
     }
 }
@@ -112,7 +114,8 @@ Renderer::Gpu::~Gpu() {
 bool Renderer::Gpu::init(std::string& error) {
     scene.id = link(shaders::kSceneVertex, shaders::kSceneFragment, "scene", error);
     sky.id = scene.id ? link(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error) : 0;
-    overlay.id = sky.id ? link(shaders::kOverlayVertex, shaders::kOverlayFragment, "widget", error) : 0;
+    overlay.id =
+        sky.id ? link(shaders::kOverlayVertex, shaders::kOverlayFragment, "widget", error) : 0;
     if (!overlay.id) return false;
 
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
@@ -267,7 +270,8 @@ const GpuMesh* Renderer::Gpu::mesh(const std::shared_ptr<Mesh>& m) {
 
 GLuint Renderer::Gpu::image(const std::shared_ptr<const Image>& img) {
     if (!img || img->width <= 0 || img->height <= 0 ||
-        img->rgba.size() < static_cast<std::size_t>(img->width) * static_cast<std::size_t>(img->height) * 4)
+        img->rgba.size() <
+            static_cast<std::size_t>(img->width) * static_cast<std::size_t>(img->height) * 4)
         return white;
     GpuImage& g = images[img.get()];
     // The same address may now hold a new picture: the old owner is gone.
@@ -286,7 +290,8 @@ GLuint Renderer::Gpu::image(const std::shared_ptr<const Image>& img) {
 
 GpuTarget& Renderer::Gpu::target(const std::shared_ptr<RenderTexture>& rt) {
     GpuTarget& t = targets[rt->id()];
-    if (!t.fbo || t.version != rt->version() || t.width != rt->width() || t.height != rt->height()) {
+    if (!t.fbo || t.version != rt->version() || t.width != rt->width() ||
+        t.height != rt->height()) {
         makeTarget(t, rt->width(), rt->height(), rt->depthBits());
         t.version = rt->version();
     }
@@ -296,11 +301,13 @@ GpuTarget& Renderer::Gpu::target(const std::shared_ptr<RenderTexture>& rt) {
 
 GLuint Renderer::Gpu::targetColor(std::uint32_t id) const {
     auto it = targets.find(id);
-    return it != targets.end() && it->second.drawn && !it->second.owner.expired() ? it->second.color : 0;
+    return it != targets.end() && it->second.drawn && !it->second.owner.expired() ? it->second.color
+                                                                                  : 0;
 }
 
 GpuTarget& Renderer::Gpu::screenTarget(int width, int height) {
-    if (!screen.fbo || screen.width != width || screen.height != height) makeTarget(screen, width, height, 24);
+    if (!screen.fbo || screen.width != width || screen.height != height)
+        makeTarget(screen, width, height, 24);
     return screen;
 }
 

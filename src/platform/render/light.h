@@ -12,7 +12,7 @@ namespace tq::render {
 enum class LightType { Directional, Point };
 
 class Light : public Component {
-public:
+  public:
     LightType type = LightType::Directional;
     Vec3 color{1.f, 0.96f, 0.88f};
     float intensity = 1.f;  // multiplies colour

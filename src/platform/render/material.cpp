@@ -2,7 +2,8 @@
 
 namespace tq::render {
 
-Material::Material(Shader shader, std::string materialName) : name(std::move(materialName)), shader_(shader) {
+Material::Material(Shader shader, std::string materialName)
+    : name(std::move(materialName)), shader_(shader) {
     switch (shader) {
         case Shader::Lit:
             set("_Color", Vec4(1.f));

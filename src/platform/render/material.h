@@ -26,10 +26,11 @@ namespace tq::render {
 enum class Shader { Lit, Unlit, Reflective, Sky };
 
 // A picture from memory, a render texture, or nothing (plain white).
-using Texture = std::variant<std::monostate, std::shared_ptr<const Image>, std::shared_ptr<RenderTexture>>;
+using Texture =
+    std::variant<std::monostate, std::shared_ptr<const Image>, std::shared_ptr<RenderTexture>>;
 
 class Material {
-public:
+  public:
     explicit Material(Shader shader = Shader::Lit, std::string name = {});
 
     Shader shader() const { return shader_; }
@@ -60,7 +61,7 @@ public:
     static std::shared_ptr<Material> sky(const Vec4& skyColor, const Vec4& horizonColor,
                                          const Vec4& groundColor);
 
-private:
+  private:
     using Value = std::variant<float, Vec4, Texture>;
     struct Property {
         std::string name;

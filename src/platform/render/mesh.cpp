@@ -47,7 +47,8 @@ std::shared_ptr<Mesh> lathe(std::vector<ProfilePoint> profile, int segments) {
                                              profile[i].y - profile[i - 1].y);
     const float total = along.back() > 0.f ? along.back() : 1.f;
     auto at = [&](std::size_t i, int j) {
-        float t = 2.f * std::numbers::pi_v<float> * static_cast<float>(j) / static_cast<float>(segments);
+        float t =
+            2.f * std::numbers::pi_v<float> * static_cast<float>(j) / static_cast<float>(segments);
         return Vec3(profile[i].radius * std::cos(t), profile[i].y, profile[i].radius * std::sin(t));
     };
     for (std::size_t i = 0; i + 1 < profile.size(); ++i) {
@@ -129,7 +130,8 @@ void Mesh::append(const Mesh& other, const Mat4& transform, const Vec4& tint) {
             bounds_.include(p);
             normals.push_back(math::normalizedOrZero(normalMatrix * other.normals[i]));
             uvs.push_back(i < other.uvs.size() ? other.uvs[i] : Vec2(0.f));
-            if (wantColors) colors.push_back((i < other.colors.size() ? other.colors[i] : Vec4(1.f)) * tint);
+            if (wantColors)
+                colors.push_back((i < other.colors.size() ? other.colors[i] : Vec4(1.f)) * tint);
         }
     }
     ++version;
@@ -169,11 +171,13 @@ std::shared_ptr<Mesh> capsule(float radius, float height, int segments, int capR
     const float half = std::max(height * 0.5f - radius, 0.f);
     std::vector<ProfilePoint> profile;
     for (int i = 0; i <= capRings; ++i) {
-        float phi = 0.5f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(capRings);
+        float phi =
+            0.5f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(capRings);
         profile.push_back({radius * std::sin(phi), -half - radius * std::cos(phi)});
     }
     for (int i = 0; i <= capRings; ++i) {
-        float phi = 0.5f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(capRings);
+        float phi =
+            0.5f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(capRings);
         profile.push_back({radius * std::cos(phi), half + radius * std::sin(phi)});
     }
     return lathe(profile, segments);
@@ -202,8 +206,10 @@ std::shared_ptr<Mesh> plane(float width, float depth, int cells) {
         for (int i = 0; i < cells; ++i) {
             Vec2 u00(static_cast<float>(i) / fc, static_cast<float>(j) / fc);
             Vec2 u11(static_cast<float>(i + 1) / fc, static_cast<float>(j + 1) / fc);
-            addOutward(*mesh, at(i, j), at(i + 1, j), at(i + 1, j + 1), u00, {u11.x, u00.y}, u11, below);
-            addOutward(*mesh, at(i, j), at(i + 1, j + 1), at(i, j + 1), u00, u11, {u00.x, u11.y}, below);
+            addOutward(*mesh, at(i, j), at(i + 1, j), at(i + 1, j + 1), u00, {u11.x, u00.y}, u11,
+                       below);
+            addOutward(*mesh, at(i, j), at(i + 1, j + 1), at(i, j + 1), u00, u11, {u00.x, u11.y},
+                       below);
         }
     return mesh;
 }
@@ -211,7 +217,8 @@ std::shared_ptr<Mesh> plane(float width, float depth, int cells) {
 std::shared_ptr<Mesh> terrain(const Heightmap& hm, const TerrainColor& color) {
     auto mesh = std::make_shared<Mesh>();
     if (hm.columns < 2 || hm.rows < 2) return mesh;
-    const std::size_t cells = static_cast<std::size_t>(hm.columns - 1) * static_cast<std::size_t>(hm.rows - 1);
+    const std::size_t cells =
+        static_cast<std::size_t>(hm.columns - 1) * static_cast<std::size_t>(hm.rows - 1);
     mesh->positions.reserve(cells * 6);
     mesh->normals.reserve(cells * 6);
     mesh->uvs.reserve(cells * 6);

@@ -32,15 +32,15 @@ struct Bounds {
 };
 
 class Mesh {
-public:
+  public:
     Mesh();
 
     // Three vertices per triangle; uvs and colours are empty or one per vertex.
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;
-    std::vector<Vec2> uvs;     // v up
-    std::vector<Vec4> colors;  // multiplies the material colour; empty = white
-    std::uint32_t version = 0; // bump after changing vertices
+    std::vector<Vec2> uvs;      // v up
+    std::vector<Vec4> colors;   // multiplies the material colour; empty = white
+    std::uint32_t version = 0;  // bump after changing vertices
 
     std::size_t vertexCount() const { return positions.size(); }
     std::size_t triangleCount() const { return positions.size() / 3; }
@@ -59,7 +59,7 @@ public:
     // from a trunk and a crown as one mesh: one draw call).
     void append(const Mesh& other, const Mat4& transform = Mat4(1.f), const Vec4& tint = Vec4(1.f));
 
-private:
+  private:
     Bounds bounds_;
     std::uint64_t id_;
 };

@@ -15,7 +15,7 @@ namespace tq::render {
 class Camera;
 
 class MeshRenderer : public Component {
-public:
+  public:
     MeshRenderer() = default;
     MeshRenderer(std::shared_ptr<Mesh> m, std::shared_ptr<Material> material);
 
@@ -37,7 +37,7 @@ public:
 // render other cameras from here (reflections): Camera::current() then says
 // which camera is asking.
 class WillRenderObject {
-public:
+  public:
     virtual ~WillRenderObject() = default;
     virtual void onWillRenderObject(Camera& camera) = 0;
 };

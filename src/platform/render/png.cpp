@@ -15,11 +15,13 @@ bool writePng(const Image& image, const std::filesystem::path& file, std::string
         return false;
     };
     if (image.width <= 0 || image.height <= 0 ||
-        image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+        image.rgba.size() !=
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
         return fail("the image is empty");
     if (file.has_parent_path() && !std::filesystem::is_directory(file.parent_path()))
         return fail("the folder \"" + file.parent_path().string() + "\" does not exist");
-    if (!stbi_write_png(file.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4))
+    if (!stbi_write_png(file.c_str(), image.width, image.height, 4, image.rgba.data(),
+                        image.width * 4))
         return fail("the file cannot be written");
     return true;
 }

@@ -10,7 +10,7 @@
 namespace tq::render {
 
 class RenderTexture {
-public:
+  public:
     // Pixels [Limit: 1..8192]; depthBits 0, 16 or 24.
     RenderTexture(int width, int height, int depthBits = 16, std::string name = {});
     RenderTexture(const RenderTexture&) = delete;
@@ -32,7 +32,7 @@ public:
     // Frees the GPU side now; the next use makes it again.
     void release() { ++version_; }
 
-private:
+  private:
     int width_;
     int height_;
     int depthBits_;

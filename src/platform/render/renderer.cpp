@@ -50,7 +50,8 @@ bool Renderer::initGpu() {
         major = epoxy_gl_version() / 10;
         minor = epoxy_gl_version() % 10;
     }
-    const bool enough = epoxy_is_desktop_gl() ? (major > 3 || (major == 3 && minor >= 3)) : major >= 3;
+    const bool enough =
+        epoxy_is_desktop_gl() ? (major > 3 || (major == 3 && minor >= 3)) : major >= 3;
     if (!enough) {
         const GLubyte* v = glGetString(GL_VERSION);
         error_ = std::string("the renderer needs OpenGL 3.3 core (or OpenGL ES 3.0), found ") +
@@ -85,11 +86,26 @@ void Renderer::render(Engine& engine) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     for (Camera* camera : Camera::allCameras(engine)) drawCamera(*camera, scene);
-    if (const ui::DrawList* list = engine.service<ui::DrawList>()) drawOverlay(*list);
+    if (const ui::DrawListSource* widgets = engine.service<ui::DrawListSource>())
+        drawOverlay(widgets->drawList());
 
     gpu_->present(screenWidth_, screenHeight_);
     frame_ = nullptr;
     ++framesRendered_;
+}
+
+void Renderer::sceneUnloading(Engine&) {
+    // The quality settings (pixel lights) and the culling state stay.
+    const RenderSettings defaults;
+    settings_.ambientSky = defaults.ambientSky;
+    settings_.ambientGround = defaults.ambientGround;
+    settings_.fog = defaults.fog;
+    settings_.fogMode = defaults.fogMode;
+    settings_.fogColor = defaults.fogColor;
+    settings_.fogStart = defaults.fogStart;
+    settings_.fogEnd = defaults.fogEnd;
+    settings_.fogDensity = defaults.fogDensity;
+    settings_.skybox = defaults.skybox;
 }
 
 void Renderer::renderCamera(Camera& camera) {
@@ -151,8 +167,8 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     const Vec4 bg = camera.backgroundColor;
     glClearColor(bg.r, bg.g, bg.b, bg.a);
-    const Vec3 sunDir = scene.sun ? math::normalizedOrZero(scene.sun->transform().forward())
-                                  : Vec3(0.f, -1.f, 0.f);
+    const Vec3 sunDir =
+        scene.sun ? math::normalizedOrZero(scene.sun->transform().forward()) : Vec3(0.f, -1.f, 0.f);
     const Vec3 sunColor = scene.sun ? scene.sun->color * scene.sun->intensity : Vec3(0.f);
     switch (camera.clearFlags) {
         case ClearFlags::Skybox: {
@@ -211,12 +227,13 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
     glUniform3f(sp.cameraPos, eye.x, eye.y, eye.z);
     glUniform3f(sp.lightDir, sunDir.x, sunDir.y, sunDir.z);
     glUniform3f(sp.lightColor, sunColor.r, sunColor.g, sunColor.b);
-    glUniform3f(sp.ambientSky, settings_.ambientSky.r, settings_.ambientSky.g, settings_.ambientSky.b);
+    glUniform3f(sp.ambientSky, settings_.ambientSky.r, settings_.ambientSky.g,
+                settings_.ambientSky.b);
     glUniform3f(sp.ambientGround, settings_.ambientGround.r, settings_.ambientGround.g,
                 settings_.ambientGround.b);
     std::vector<const Light*> points = scene.pointLights;
-    const int pointCount = std::min({std::max(settings_.pixelLightCount, 0), kMaxPointLights,
-                                     static_cast<int>(points.size())});
+    const int pointCount = std::min(
+        {std::max(settings_.pixelLightCount, 0), kMaxPointLights, static_cast<int>(points.size())});
     std::partial_sort(points.begin(), points.begin() + pointCount, points.end(),
                       [&](const Light* a, const Light* b) {
                           return glm::length(a->transform().position() - eye) <
@@ -246,11 +263,14 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
     std::vector<std::pair<const Item*, const Material*>> opaque, transparent;
     for (const Item& item : visible)
         for (const auto& m : item.renderer->sharedMaterials)
-            if (m && drawsOnMeshes(*m)) (m->transparent ? transparent : opaque).push_back({&item, m.get()});
-    std::stable_sort(opaque.begin(), opaque.end(),
-                     [](const auto& a, const auto& b) { return a.first->distance < b.first->distance; });
-    std::stable_sort(transparent.begin(), transparent.end(),
-                     [](const auto& a, const auto& b) { return a.first->distance > b.first->distance; });
+            if (m && drawsOnMeshes(*m))
+                (m->transparent ? transparent : opaque).push_back({&item, m.get()});
+    std::stable_sort(opaque.begin(), opaque.end(), [](const auto& a, const auto& b) {
+        return a.first->distance < b.first->distance;
+    });
+    std::stable_sort(transparent.begin(), transparent.end(), [](const auto& a, const auto& b) {
+        return a.first->distance > b.first->distance;
+    });
 
     auto bindTexture = [&](GLuint unit, const Texture& tex, GLuint repeatSampler) -> float {
         glActiveTexture(GL_TEXTURE0 + unit);
@@ -290,7 +310,8 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
             const Texture& rt = mat.getTexture("_ReflectionTex");
             bindTexture(1, rt, gpu.samplerClamp);
             const auto* tex = std::get_if<std::shared_ptr<RenderTexture>>(&rt);
-            if (tex && *tex && gpu.targetColor((*tex)->id()) && gpu.targetColor((*tex)->id()) != target.color)
+            if (tex && *tex && gpu.targetColor((*tex)->id()) &&
+                gpu.targetColor((*tex)->id()) != target.color)
                 reflection = std::clamp(mat.getFloat("_ReflectionStrength"), 0.f, 1.f);
         }
         glUniform1f(sp.reflectionStrength, reflection);
@@ -323,8 +344,8 @@ void Renderer::drawOverlay(const ui::DrawList& list) {
     std::vector<float> data;
     for (const ui::Batch& b : list.batches)
         for (const ui::Vertex& v : b.vertices)
-            data.insert(data.end(), {v.position.x, v.position.y, v.uv.x, v.uv.y, v.color.r, v.color.g,
-                                     v.color.b, v.color.a});
+            data.insert(data.end(), {v.position.x, v.position.y, v.uv.x, v.uv.y, v.color.r,
+                                     v.color.g, v.color.b, v.color.a});
     if (data.empty()) return;
     GpuTarget& screen = gpu.screenTarget(screenWidth_, screenHeight_);
     glBindFramebuffer(GL_FRAMEBUFFER, screen.fbo);

@@ -8,9 +8,9 @@
 // Without a GPU (headless runs with no screenshot) it holds its settings and
 // does nothing else: cameras, materials and meshes are plain data.
 //
-// The widgets hand their frame's list as the engine service `ui::DrawList`
-// (`engine.provide<ui::DrawList>(...)`), filled by a System whose render hook
-// runs before the renderer's (order < kSystemOrder).
+// The widgets hand over their frame's list as the engine service
+// `ui::DrawListSource`, filled by a System whose render hook runs before the
+// renderer's (order < kSystemOrder).
 
 #include <cstdint>
 #include <filesystem>
@@ -39,9 +39,9 @@ struct RenderSettings {
     bool fog = false;
     FogMode fogMode = FogMode::Linear;
     Vec4 fogColor{0.72f, 0.78f, 0.82f, 1.f};
-    float fogStart = 30.f;      // metres (linear)
-    float fogEnd = 250.f;       // metres (linear)
-    float fogDensity = 0.01f;   // per metre (exponential modes)
+    float fogStart = 30.f;     // metres (linear)
+    float fogEnd = 250.f;      // metres (linear)
+    float fogDensity = 0.01f;  // per metre (exponential modes)
     // Point lights lit per pixel [Limit: 0..kMaxPointLights]; 0 leaves the
     // sun and the ambient light (cheap passes such as reflections).
     int pixelLightCount = 4;
@@ -49,25 +49,25 @@ struct RenderSettings {
     // are culled for every draw while it is set.
     bool invertCulling = false;
     // Drawn by cameras that clear to the sky and have no Skybox of their own.
-    std::shared_ptr<Material> skybox = Material::sky(Vec4(0.32f, 0.52f, 0.80f, 1.f),
-                                                     Vec4(0.78f, 0.85f, 0.90f, 1.f),
-                                                     Vec4(0.36f, 0.38f, 0.36f, 1.f));
+    std::shared_ptr<Material> skybox =
+        Material::sky(Vec4(0.32f, 0.52f, 0.80f, 1.f), Vec4(0.78f, 0.85f, 0.90f, 1.f),
+                      Vec4(0.36f, 0.38f, 0.36f, 1.f));
 };
 
 // Counts since the start of the last frame's render (cameras rendered by
 // hand in between included).
 struct FrameStats {
     int camerasRendered = 0;
-    int drawCalls = 0;        // scene draws, sky included
+    int drawCalls = 0;  // scene draws, sky included
     int uiDrawCalls = 0;
-    int objectsVisible = 0;   // renderers that passed mask and frustum tests
-    int objectsCulled = 0;    // renderers on a drawn layer but out of view
+    int objectsVisible = 0;  // renderers that passed mask and frustum tests
+    int objectsCulled = 0;   // renderers on a drawn layer but out of view
     std::uint64_t triangles = 0;
 };
 
 class Renderer : public System {
-public:
-    static constexpr int kSystemOrder = 100;
+  public:
+    static constexpr int kSystemOrder = 1000;
     static constexpr int kMaxPointLights = 4;
 
     Renderer();
@@ -91,6 +91,8 @@ public:
 
     // The frame: cameras, widgets, window.
     void render(Engine& engine) override;
+    // A new scene starts from the default sky, fog and ambient light.
+    void sceneUnloading(Engine& engine) override;
     // One camera now, into its target (see Camera::render).
     void renderCamera(Camera& camera);
     Camera* currentCamera() const { return current_; }
@@ -104,7 +106,7 @@ public:
     // What a camera last drew into `texture`, top row first; empty if none.
     Image readTexture(const RenderTexture& texture);
 
-private:
+  private:
     struct Gpu;
     struct FrameScene;
     static FrameScene gather(const Engine& engine);

@@ -12,7 +12,7 @@
 namespace tq::render {
 
 class Skybox : public Component {
-public:
+  public:
     std::shared_ptr<Material> material;
 };
 

@@ -18,7 +18,7 @@ Vec3 ndc(const Mat4& projection, const Vec3& cameraSpace) {
 }
 
 class CameraTest : public ::testing::Test {
-protected:
+  protected:
     Camera& addCamera(const char* name, Vec3 position = Vec3(0.f), Vec3 euler = Vec3(0.f)) {
         GameObject& o = engine.createObject(name);
         o.transform().setPosition(position);
@@ -48,9 +48,10 @@ TEST_F(CameraTest, WorldToCameraLooksDownMinusZFromTheTransform) {
     }
     // Scale never reaches the view.
     cam.transform().setLocalScale(Vec3(3.f));
-    EXPECT_NEAR(glm::distance(Vec3(cam.worldToCameraMatrix() * Vec4(t.position() + t.forward(), 1.f)),
-                              Vec3(0, 0, -1)),
-                0.f, 1e-4f);
+    EXPECT_NEAR(
+        glm::distance(Vec3(cam.worldToCameraMatrix() * Vec4(t.position() + t.forward(), 1.f)),
+                      Vec3(0, 0, -1)),
+        0.f, 1e-4f);
 }
 
 TEST_F(CameraTest, ViewportPointsFollowTheView) {
@@ -199,8 +200,12 @@ TEST(Materials, ShadersDeclareTheirPropertiesByName) {
     } cases[] = {
         {Shader::Lit, {"_Color", "_MainTex", "_Emission"}, {"_ReflectionTex", "_SkyColor"}},
         {Shader::Unlit, {"_Color", "_MainTex"}, {"_ReflectionTex", "_Emission"}},
-        {Shader::Reflective, {"_Color", "_MainTex", "_ReflectionTex", "_ReflectionStrength"}, {"_SkyColor"}},
-        {Shader::Sky, {"_SkyColor", "_HorizonColor", "_GroundColor", "_Exponent", "_SunSize"}, {"_ReflectionTex"}},
+        {Shader::Reflective,
+         {"_Color", "_MainTex", "_ReflectionTex", "_ReflectionStrength"},
+         {"_SkyColor"}},
+        {Shader::Sky,
+         {"_SkyColor", "_HorizonColor", "_GroundColor", "_Exponent", "_SunSize"},
+         {"_ReflectionTex"}},
     };
     for (const Case& c : cases) {
         Material m(c.shader);
@@ -243,7 +248,7 @@ TEST(RenderTextures, HaveUniqueIdsAndKnowPowersOfTwo) {
 
 // Listener that counts, to show that nothing reaches the scene without a GPU.
 class CountingListener : public Component, public WillRenderObject {
-public:
+  public:
     void onWillRenderObject(Camera&) override { ++calls; }
     int calls = 0;
 };

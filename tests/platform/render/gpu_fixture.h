@@ -20,7 +20,7 @@
 namespace tq::render::test {
 
 class GpuTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr int kSize = 64;
 
     static void SetUpTestSuite() {
@@ -74,7 +74,8 @@ protected:
     // Pixel (x, y) from the top-left, channels in [0, 1].
     static Vec4 pixel(const Image& img, int x, int y) {
         const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
-                               static_cast<std::size_t>(x)) * 4;
+                               static_cast<std::size_t>(x)) *
+                              4;
         return Vec4(img.rgba[i], img.rgba[i + 1], img.rgba[i + 2], img.rgba[i + 3]) / 255.f;
     }
     Vec4 centre() {
@@ -85,7 +86,7 @@ protected:
     std::shared_ptr<Renderer> renderer;
     std::unique_ptr<Engine> engine;
 
-private:
+  private:
     static inline sdl::Window* window_ = nullptr;
     static inline std::string why_;
 };
@@ -94,9 +95,9 @@ private:
 inline ::testing::AssertionResult near(const Vec4& got, const Vec4& want, float tolerance = 0.02f) {
     for (int i = 0; i < 3; ++i)
         if (std::abs(got[i] - want[i]) > tolerance)
-            return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b
-                                                 << "), want (" << want.r << ", " << want.g << ", "
-                                                 << want.b << ")";
+            return ::testing::AssertionFailure()
+                   << "got (" << got.r << ", " << got.g << ", " << got.b << "), want (" << want.r
+                   << ", " << want.g << ", " << want.b << ")";
     return ::testing::AssertionSuccess();
 }
 

@@ -24,7 +24,8 @@ void expectClosedOutward(const Mesh& m, const std::string& what) {
         ASSERT_GT(glm::length(winding), 1e-7f) << what << " triangle " << t / 3 << " has no area";
         const Vec3 n = m.normals[t];
         EXPECT_NEAR(glm::length(n), 1.f, 1e-4f) << what;
-        EXPECT_GT(glm::dot(n, glm::normalize(winding)), 0.999f) << what << ": normal disagrees with winding";
+        EXPECT_GT(glm::dot(n, glm::normalize(winding)), 0.999f)
+            << what << ": normal disagrees with winding";
         EXPECT_GT(glm::dot(n, (a + b + c) / 3.f - centre), 0.f)
             << what << " triangle " << t / 3 << " faces inwards";
         // Flat shading: one normal for the whole triangle.
@@ -71,8 +72,8 @@ TEST(GeneratedMeshes, PlaneFacesUpAndCoversItsSize) {
 }
 
 TEST(GeneratedMeshes, TerrainFollowsTheHeightmapAndFacesUp) {
-    Heightmap hm = Heightmap::fromFunction(5, 4, 2.f, Vec3(-4.f, 1.f, 10.f),
-                                           [](float x, float z) { return 0.3f * x + 0.1f * z * z; });
+    Heightmap hm = Heightmap::fromFunction(
+        5, 4, 2.f, Vec3(-4.f, 1.f, 10.f), [](float x, float z) { return 0.3f * x + 0.1f * z * z; });
     int colourCalls = 0;
     auto m = meshes::terrain(hm, [&](const Vec3&, const Vec3& n) {
         ++colourCalls;
@@ -98,7 +99,8 @@ TEST(GeneratedMeshes, TerrainFollowsTheHeightmapAndFacesUp) {
 TEST(MeshAppend, MovesTintsAndKeepsFacesOutwardUnderAMirror) {
     auto trunk = meshes::cylinder(0.2f, 1.f, 5);
     Mesh tree;
-    tree.append(*trunk, glm::translate(Mat4(1.f), Vec3(0.f, 0.5f, 0.f)), Vec4(0.4f, 0.3f, 0.2f, 1.f));
+    tree.append(*trunk, glm::translate(Mat4(1.f), Vec3(0.f, 0.5f, 0.f)),
+                Vec4(0.4f, 0.3f, 0.2f, 1.f));
     ASSERT_EQ(tree.vertexCount(), trunk->vertexCount());
     EXPECT_NEAR(tree.bounds().min.y, 0.f, 1e-5f);
     ASSERT_EQ(tree.colors.size(), tree.vertexCount());

@@ -22,7 +22,8 @@ const Vec4 kBlack(0.f, 0.f, 0.f, 1.f);
 // A 2 m square in the xy plane facing -z (towards the test camera), uv v up.
 std::shared_ptr<Mesh> quadFacingCamera() {
     auto m = std::make_shared<Mesh>();
-    m->addQuad(Vec3(-1.f, -1.f, 0.f), Vec3(-1.f, 1.f, 0.f), Vec3(1.f, 1.f, 0.f), Vec3(1.f, -1.f, 0.f));
+    m->addQuad(Vec3(-1.f, -1.f, 0.f), Vec3(-1.f, 1.f, 0.f), Vec3(1.f, 1.f, 0.f),
+               Vec3(1.f, -1.f, 0.f));
     return m;
 }
 
@@ -99,7 +100,8 @@ TEST_F(Pixels, InvertedCullingDrawsTheOtherFaces) {
     addCamera();
     MeshRenderer& quad = addObject("Quad", quadFacingCamera(), kRed);
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "facing camera " << c.facingCamera << ", inverted " << c.inverted);
+        SCOPED_TRACE(::testing::Message()
+                     << "facing camera " << c.facingCamera << ", inverted " << c.inverted);
         quad.transform().setEulerAngles(Vec3(0.f, c.facingCamera ? 0.f : 180.f, 0.f));
         renderer->settings().invertCulling = c.inverted;
         frame();
@@ -117,7 +119,7 @@ TEST_F(Pixels, MirroringScaleKeepsFacesVisible) {
 
 // Counts will-render calls per camera.
 class Listener : public Component, public WillRenderObject {
-public:
+  public:
     void onWillRenderObject(Camera& camera) override {
         ++calls[&camera];
         EXPECT_EQ(Camera::current(), &camera);
@@ -152,14 +154,15 @@ TEST_F(Pixels, WillRenderRunsOncePerCameraThatDrawsTheObject) {
 // A mirror in miniature: from its hook, renders a hidden camera into a
 // texture and hands it to its material.
 class Mirror : public Component, public WillRenderObject {
-public:
+  public:
     void onWillRenderObject(Camera& camera) override {
         if (inside) return;
         inside = true;
         askedBy = &camera;
         eye->render();
         inside = false;
-        gameObject().getComponent<MeshRenderer>()->sharedMaterial()->setTexture("_ReflectionTex", texture);
+        gameObject().getComponent<MeshRenderer>()->sharedMaterial()->setTexture("_ReflectionTex",
+                                                                                texture);
     }
     Camera* eye = nullptr;
     Camera* askedBy = nullptr;
@@ -212,10 +215,16 @@ TEST_F(Pixels, CamerasDrawInDepthOrder) {
     }
 }
 
+struct Widgets : ui::DrawListSource {
+    const ui::DrawList& drawList() const override { return list; }
+    ui::DrawList list;
+};
+
 TEST_F(Pixels, WidgetsDrawOverTheSceneInOrder) {
     addCamera();
     addObject("Wall", meshes::box(Vec3(10.f)), kBlue, Vec3(0.f, 0.f, 5.f));
-    auto list = std::make_shared<ui::DrawList>();
+    auto widgets = std::make_shared<Widgets>();
+    ui::DrawList* list = &widgets->list;
     list->screenWidth = 640;  // the list's own pixels scale onto the screen
     list->screenHeight = 640;
     auto rect = [](float x0, float y0, float x1, float y1, Vec4 c) {
@@ -233,7 +242,7 @@ TEST_F(Pixels, WidgetsDrawOverTheSceneInOrder) {
     list->batches.push_back(glyph);
     // Later batches cover earlier ones.
     list->batches.push_back(rect(0, 600, 640, 640, kRed));
-    engine->provide(list);
+    engine->provide<ui::DrawListSource>(widgets);
 
     frame();
     Image img = renderer->readScreen();
