@@ -2,18 +2,23 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
+#include "app/script.h"
 #include "content/scenes.h"
+#include "platform/audio/audio_system.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/sqlite_store.h"
 #include "platform/render/renderer.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/window.h"
+#include "platform/ui/ui_system.h"
 
 #ifndef TQ_VERSION
 #define TQ_VERSION "dev"
@@ -51,6 +56,21 @@ void requestStop() { gStop.store(true); }
 bool stopRequested() { return gStop.load(); }
 
 int run(const Options& o) {
+    // A script is read whole before anything runs: a bad line costs nothing.
+    std::optional<Script> script;
+    if (o.script) {
+        ScriptParse parsed = loadScript(*o.script);
+        if (!parsed.error.empty()) {
+            std::cerr << "timberline: " << parsed.error << "\n";
+            return 2;
+        }
+        script = std::move(parsed.script);
+    }
+    const bool scriptShoots =
+        script && std::any_of(script->commands.begin(), script->commands.end(), [](const auto& c) {
+            return c.kind == ScriptCommand::Kind::Screenshot;
+        });
+
     installSignalHandlers();
     auto engine = std::make_unique<Engine>(o.seed);
     engine->log().addSink(std::make_shared<StderrSink>());
@@ -66,6 +86,11 @@ int run(const Options& o) {
     renderer->setScreenSize(o.windowWidth, o.windowHeight);
     engine->provide(renderer);
     engine->addSystem(renderer, render::Renderer::kSystemOrder);
+    // Widgets and sound exist before any scene makes a canvas or a source.
+    ui::UiSystem& widgets = ui::UiSystem::of(*engine);
+    widgets.setScreenSize(o.windowWidth, o.windowHeight);
+    audio::AudioSystem::install(
+        *engine, o.headless ? audio::AudioOutput::Silent : audio::AudioOutput::Device);
 
     content::registerScenes(*engine);
     content::createPersistentObjects(*engine);
@@ -80,7 +105,7 @@ int run(const Options& o) {
     sdl::Window window;
     sdl::InputBackend devices;
     // Headless runs draw only for a screenshot, into a hidden offscreen context.
-    const bool draws = !o.headless || o.screenshot;
+    const bool draws = !o.headless || o.screenshot || scriptShoots;
     if (draws) {
         if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         sdl::Window::Settings ws;
@@ -102,9 +127,33 @@ int run(const Options& o) {
     }
 
     const double fixedDt = o.dt ? *o.dt : (o.headless ? 1.0 / 60.0 : 0.0);
+    std::unique_ptr<ScriptRunner> runner;
+    if (script) {
+        ScriptRunner::Hooks hooks;
+        if (draws)
+            hooks.screenshot = [&](const std::filesystem::path& f) {
+                return render::saveScreenshot(*engine, f);
+            };
+        // Windowed runs without --dt count `wait` in nominal 60 Hz frames.
+        runner = std::make_unique<ScriptRunner>(*engine, std::move(*script),
+                                                fixedDt > 0 ? fixedDt : 1.0 / 60.0, hooks);
+    }
+    std::uint64_t scriptFrames = 0;  // frames to run before the script's next command
+    int exitCode = 0;
     auto last = std::chrono::steady_clock::now();
     while (!gStop.load() && !engine->quitRequested()) {
         if (o.frames && engine->time().frameCount >= *o.frames) break;
+        if (runner && scriptFrames == 0 && runner->state() == ScriptRunner::State::Running) {
+            scriptFrames = runner->advance();
+            if (runner->state() == ScriptRunner::State::Failed) {
+                std::cerr << "timberline: " << runner->failure() << "\n";
+                exitCode = 1;
+                break;
+            }
+            if (runner->state() == ScriptRunner::State::Quit) break;
+            // Headless, the run is the script; a window stays open for the player.
+            if (runner->state() == ScriptRunner::State::Finished && o.headless) break;
+        }
         if (window.isOpen() && !o.headless) {
             SDL_Event e;
             while (SDL_PollEvent(&e))
@@ -115,12 +164,15 @@ int run(const Options& o) {
         auto now = std::chrono::steady_clock::now();
         double realDt = fixedDt > 0 ? fixedDt : std::chrono::duration<double>(now - last).count();
         last = now;
-        if (window.isOpen()) renderer->setScreenSize(window.width(), window.height());
+        if (window.isOpen()) {
+            renderer->setScreenSize(window.width(), window.height());
+            widgets.setScreenSize(window.width(), window.height());
+        }
         engine->step(realDt);
+        if (scriptFrames > 0) --scriptFrames;
         if (window.isOpen() && !o.headless) window.swap();
     }
 
-    int exitCode = 0;
     if (o.screenshot && !render::saveScreenshot(*engine, *o.screenshot)) exitCode = 1;
 
     // Components may still write progress while they are destroyed.

@@ -35,6 +35,7 @@ std::string usage() {
            "  --frames N          stop after N frames\n"
            "  --scene NAME|INDEX  start in this scene\n"
            "  --screenshot FILE   write the last frame as a PNG (headless runs render for it)\n"
+           "  --script FILE       run an automation script, one command a line\n"
            "  --window WxH        window size (default 1280x720)\n"
            "  --fullscreen        fill the screen\n";
 }
@@ -104,6 +105,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.screenshot = v;
+        } else if (a == "--script") {
+            if (!value(v)) return r;
+            if (v.empty()) {
+                r.error = "--script wants a file name";
+                return r;
+            }
+            o.script = v;
         } else if (a == "--window") {
             if (!value(v)) return r;
             if (!parseSize(v, o.windowWidth, o.windowHeight)) {

@@ -18,8 +18,9 @@ struct Options {
     std::uint64_t seed = 0x5eed;
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::uint64_t> frames;
-    std::optional<std::string> scene;  // name, or build index in digits
+    std::optional<std::string> scene;                 // name, or build index in digits
     std::optional<std::filesystem::path> screenshot;  // PNG of the last frame
+    std::optional<std::filesystem::path> script;      // automation script to run
     int windowWidth = 1280;
     int windowHeight = 720;
 };

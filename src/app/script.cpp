@@ -1,0 +1,429 @@
+#include "app/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/ui/button.h"
+#include "platform/ui/naming.h"
+#include "platform/ui/text.h"
+
+namespace tq::app {
+
+// --- reading ------------------------------------------------------------------------
+
+namespace {
+
+using Kind = ScriptCommand::Kind;
+
+struct Token {
+    std::string text;
+    bool quoted = false;
+};
+
+// Splits a line into words and quoted texts, dropping a '#' comment.
+// Returns an error message, empty on success; `code` is the line without
+// its comment.
+std::string tokenize(std::string_view line, std::vector<Token>& out, std::string& code) {
+    std::size_t i = 0, end = line.size();
+    while (i < end) {
+        const char ch = line[i];
+        if (ch == ' ' || ch == '\t' || ch == '\r') {
+            ++i;
+            continue;
+        }
+        if (ch == '#') {
+            end = i;
+            break;
+        }
+        Token t;
+        if (ch == '"') {
+            t.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\') {
+                    if (i >= line.size() || (line[i] != '"' && line[i] != '\\'))
+                        return "in a quoted text only \\\" and \\\\ may follow a backslash";
+                    c = line[i++];
+                }
+                t.text.push_back(c);
+            }
+            if (!closed) return "the quoted text is not closed";
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+                line[i] != '#')
+                return "a quoted text must end at a space";
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+                   line[i] != '#') {
+                if (line[i] == '"') return "a quote may only start a word";
+                t.text.push_back(line[i++]);
+            }
+        }
+        out.push_back(std::move(t));
+    }
+    std::string_view c = line.substr(0, end);
+    while (!c.empty() && (c.back() == ' ' || c.back() == '\t' || c.back() == '\r'))
+        c.remove_suffix(1);
+    while (!c.empty() && (c.front() == ' ' || c.front() == '\t')) c.remove_prefix(1);
+    code = std::string(c);
+    return {};
+}
+
+template <class T>
+bool number(std::string_view s, T& out) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if constexpr (std::is_floating_point_v<T>)
+        if (ec == std::errc() && !std::isfinite(out)) return false;
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+struct Syntax {
+    const char* name;
+    Kind kind;
+    const char* usage;  // arguments: N number, I integer, W word, Q quoted, B true|false, K
+                        // down|up|tap, H +hours
+};
+
+constexpr Syntax kSyntax[] = {
+    {"frames", Kind::Frames, "I"},
+    {"wait", Kind::Wait, "N"},
+    {"click", Kind::Click, "W"},
+    {"key", Kind::Key, "WK"},
+    {"axis", Kind::Axis, "WN"},
+    {"set-int", Kind::SetInt, "WI"},
+    {"set-text", Kind::SetText, "WQ"},
+    {"clock", Kind::Clock, "H"},
+    {"screenshot", Kind::Screenshot, "W"},
+    {"quit", Kind::Quit, ""},
+    {"expect-int", Kind::ExpectInt, "WI"},
+    {"expect-text", Kind::ExpectText, "WQ"},
+    {"expect-active", Kind::ExpectActive, "WB"},
+    {"expect-interactable", Kind::ExpectInteractable, "WB"},
+    {"expect-label", Kind::ExpectLabel, "WQ"},
+    {"expect-scene", Kind::ExpectScene, "W"},
+    {"expect-log", Kind::ExpectLog, "Q"},
+};
+
+std::string usageOf(const Syntax& s) {
+    std::string u = s.name;
+    for (const char* a = s.usage; *a; ++a) {
+        switch (*a) {
+            case 'N':
+                u += " SECONDS";
+                break;
+            case 'I':
+                u += " N";
+                break;
+            case 'W':
+                u += s.kind == Kind::Screenshot ? " FILE" : " NAME";
+                break;
+            case 'Q':
+                u += " \"TEXT\"";
+                break;
+            case 'B':
+                u += " true|false";
+                break;
+            case 'K':
+                u += " down|up|tap";
+                break;
+            case 'H':
+                u += " +HOURS";
+                break;
+        }
+    }
+    if (s.kind == Kind::Axis) u = "axis NAME VALUE";
+    return u;
+}
+
+// Fills `c` from the tokens after the command word; an error when they do
+// not fit the syntax.
+std::string parseArguments(const Syntax& s, const std::vector<Token>& t, ScriptCommand& c) {
+    const std::size_t want = std::char_traits<char>::length(s.usage);
+    const std::string usage = "; write: " + usageOf(s);
+    if (t.size() - 1 != want)
+        return std::string(s.name) + " takes " + std::to_string(want) + " argument" +
+               (want == 1 ? "" : "s") + ", got " + std::to_string(t.size() - 1) + usage;
+    for (std::size_t i = 0; i < want; ++i) {
+        const Token& a = t[i + 1];
+        switch (s.usage[i]) {
+            case 'W':
+                if (a.text.empty()) return "an empty name" + usage;
+                c.name = a.text;
+                break;
+            case 'Q':
+                if (!a.quoted) return "the text must be in double quotes" + usage;
+                c.text = a.text;
+                break;
+            case 'N':
+                if (a.quoted || !number(a.text, c.number))
+                    return "\"" + a.text + "\" is not a number" + usage;
+                if (s.kind == Kind::Wait && c.number < 0) return "wait wants seconds >= 0" + usage;
+                break;
+            case 'H':
+                if (a.quoted || (a.text.front() != '+' && a.text.front() != '-') ||
+                    !number(a.text, c.number))
+                    return "\"" + a.text + "\" is not a signed number of hours" + usage;
+                break;
+            case 'I':
+                if (a.quoted || !number(a.text, c.integer))
+                    return "\"" + a.text + "\" is not a whole number" + usage;
+                if (s.kind == Kind::Frames && c.integer < 0) return "frames wants N >= 0" + usage;
+                if ((s.kind == Kind::SetInt || s.kind == Kind::ExpectInt) &&
+                    (c.integer < std::numeric_limits<std::int32_t>::min() ||
+                     c.integer > std::numeric_limits<std::int32_t>::max()))
+                    return "\"" + a.text + "\" does not fit a 32-bit stored integer" + usage;
+                break;
+            case 'B':
+                if (a.text != "true" && a.text != "false")
+                    return "\"" + a.text + "\" is not true or false" + usage;
+                c.flag = a.text == "true";
+                break;
+            case 'K':
+                if (a.text == "down")
+                    c.keyAction = ScriptCommand::KeyAction::Down;
+                else if (a.text == "up")
+                    c.keyAction = ScriptCommand::KeyAction::Up;
+                else if (a.text == "tap")
+                    c.keyAction = ScriptCommand::KeyAction::Tap;
+                else
+                    return "\"" + a.text + "\" is not down, up or tap" + usage;
+                break;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+ScriptParse parseScript(std::string_view text, std::string file) {
+    ScriptParse r;
+    r.script.file = file;
+    int lineNo = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) nl = text.size();
+        const std::string_view line = text.substr(start, nl - start);
+        start = nl + 1;
+        ++lineNo;
+        std::vector<Token> tokens;
+        ScriptCommand c;
+        c.line = lineNo;
+        std::string err = tokenize(line, tokens, c.source);
+        if (err.empty() && tokens.empty()) continue;
+        if (err.empty()) {
+            const Syntax* s = nullptr;
+            for (const Syntax& k : kSyntax)
+                if (!tokens[0].quoted && tokens[0].text == k.name) s = &k;
+            if (!s) {
+                err = "unknown command \"" + tokens[0].text + "\"; commands are:";
+                for (const Syntax& k : kSyntax) err += std::string(" ") + k.name;
+            } else {
+                c.kind = s->kind;
+                err = parseArguments(*s, tokens, c);
+            }
+        }
+        if (!err.empty()) {
+            r.error = file + ":" + std::to_string(lineNo) + ": " + err;
+            r.script.commands.clear();
+            return r;
+        }
+        r.script.commands.push_back(std::move(c));
+    }
+    return r;
+}
+
+ScriptParse loadScript(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        ScriptParse r;
+        r.error = "cannot read the script \"" + file.string() + "\"";
+        return r;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return parseScript(ss.str(), file.string());
+}
+
+// --- running --------------------------------------------------------------------------
+
+ScriptRunner::ScriptRunner(Engine& engine, Script script, double frameTime, Hooks hooks)
+    : engine_(engine),
+      script_(std::move(script)),
+      frameTime_(frameTime > 0 ? frameTime : 1.0 / 60.0),
+      hooks_(std::move(hooks)),
+      log_(std::make_shared<CaptureSink>()) {
+    engine_.log().addSink(log_);
+}
+
+ScriptRunner::~ScriptRunner() { engine_.log().removeSink(log_); }
+
+std::uint64_t ScriptRunner::advance() {
+    while (state_ == State::Running && next_ < script_.commands.size()) {
+        const std::uint64_t frames = execute(script_.commands[next_++]);
+        if (frames > 0 && state_ == State::Running) return frames;
+    }
+    if (state_ == State::Running) state_ = State::Finished;
+    return 0;
+}
+
+void ScriptRunner::fail(const ScriptCommand& c, const std::string& found) {
+    state_ = State::Failed;
+    failure_ = script_.file + " line " + std::to_string(c.line) + ": " + c.source + ": " + found;
+}
+
+namespace {
+
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+std::string yesNo(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
+    ProgressStore& store = engine_.store();
+    auto object = [&]() -> GameObject* {
+        GameObject* o = ui::findObject(engine_, c.name);
+        if (!o) fail(c, "found no object named " + inQuotes(c.name));
+        return o;
+    };
+    switch (c.kind) {
+        case Kind::Frames:
+            return static_cast<std::uint64_t>(c.integer);
+        case Kind::Wait:
+            return static_cast<std::uint64_t>(std::llround(c.number / frameTime_));
+        case Kind::Click: {
+            ui::ButtonLookup b = ui::findButtonToClick(engine_, c.name);
+            if (!b.button)
+                fail(c, b.why);
+            else
+                b.button->click();
+            return 0;
+        }
+        case Kind::Key:
+            switch (c.keyAction) {
+                case ScriptCommand::KeyAction::Down:
+                    engine_.input().press(c.name);
+                    break;
+                case ScriptCommand::KeyAction::Up:
+                    engine_.input().release(c.name);
+                    break;
+                case ScriptCommand::KeyAction::Tap:
+                    engine_.input().tap(c.name);
+                    break;
+            }
+            return 0;
+        case Kind::Axis:
+            engine_.input().setAxis(c.name, static_cast<float>(c.number), "script");
+            return 0;
+        case Kind::SetInt:
+            store.setInt(c.name, static_cast<std::int32_t>(c.integer));
+            return 0;
+        case Kind::SetText:
+            store.setString(c.name, c.text);
+            return 0;
+        case Kind::Clock:
+            engine_.clock().advanceHours(c.number);
+            return 0;
+        case Kind::Screenshot:
+            if (!hooks_.screenshot)
+                engine_.log().error("screenshot " + inQuotes(c.name) +
+                                    ": nothing is rendered in this run");
+            else
+                hooks_.screenshot(c.name);  // a failure is logged and the script goes on
+            return 0;
+        case Kind::Quit:
+            state_ = State::Quit;
+            return 0;
+        case Kind::ExpectInt: {
+            if (!store.hasKey(c.name)) {
+                fail(c, "found no key " + inQuotes(c.name));
+                break;
+            }
+            const std::int32_t lo = store.getInt(c.name, std::numeric_limits<std::int32_t>::min());
+            const std::int32_t hi = store.getInt(c.name, std::numeric_limits<std::int32_t>::max());
+            if (lo != hi)
+                fail(c, "found the text " + inQuotes(store.getString(c.name)));
+            else if (lo != c.integer)
+                fail(c, "found " + std::to_string(lo));
+            break;
+        }
+        case Kind::ExpectText: {
+            if (!store.hasKey(c.name)) {
+                fail(c, "found no key " + inQuotes(c.name));
+                break;
+            }
+            const std::string a = store.getString(c.name, "\x01");
+            if (a == "\x01" && store.getString(c.name, "\x02") == "\x02")
+                fail(c, "found the integer " + std::to_string(store.getInt(c.name)));
+            else if (a != c.text)
+                fail(c, "found " + inQuotes(a));
+            break;
+        }
+        case Kind::ExpectActive:
+            if (GameObject* o = object(); o && o->activeInHierarchy() != c.flag)
+                fail(c, "found " + yesNo(o->activeInHierarchy()) +
+                            (o->activeSelf() && !o->activeInHierarchy()
+                                 ? " (itself active, under a hidden parent)"
+                                 : ""));
+            break;
+        case Kind::ExpectInteractable:
+            if (GameObject* o = object()) {
+                if (auto* b = o->getComponent<ui::Button>(); !b)
+                    fail(c, "found no button on " + inQuotes(c.name));
+                else if (b->interactable != c.flag)
+                    fail(c, "found " + yesNo(b->interactable));
+            }
+            break;
+        case Kind::ExpectLabel:
+            if (GameObject* o = object()) {
+                if (auto* t = o->getComponent<ui::Text>(); !t)
+                    fail(c, "found no Text on " + inQuotes(c.name));
+                else if (t->text != c.text)
+                    fail(c, "found " + inQuotes(t->text));
+            }
+            break;
+        case Kind::ExpectScene: {
+            const SceneInfo& s = engine_.activeScene();
+            std::int64_t index = -1;
+            const bool byIndex = number(c.name, index);
+            if (byIndex ? s.buildIndex != index : s.name != c.name)
+                fail(c, "found scene " + inQuotes(s.name) + " (build index " +
+                            std::to_string(s.buildIndex) + ")" +
+                            (engine_.loadPending() ? ", a load is pending" : ""));
+            break;
+        }
+        case Kind::ExpectLog: {
+            const std::vector<LogLine> lines = log_->lines();
+            for (std::size_t i = logMark_; i < lines.size(); ++i) {
+                if (lines[i].text.find(c.text) != std::string::npos) {
+                    logMark_ = i + 1;
+                    return 0;
+                }
+            }
+            std::string found = "found no such line";
+            if (lines.size() > logMark_) {
+                found += "; the last were:";
+                for (std::size_t i =
+                         std::max(logMark_, lines.size() - std::min<std::size_t>(lines.size(), 3));
+                     i < lines.size(); ++i)
+                    found += " " + inQuotes(lines[i].text);
+            }
+            fail(c, found);
+            break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace tq::app

@@ -1,0 +1,130 @@
+#pragma once
+// Automation scripts (`timberline --script FILE`): one command a line, '#'
+// starts a comment, quoted texts take \" and \\.
+//
+//   frames N                      run N frames
+//   wait SECONDS                  run SECONDS / frame time frames (any time scale)
+//   click NAME                    press the shown, interactable button bound to
+//                                 the operation NAME, else the button on the
+//                                 object NAME or at the path Parent/Child
+//   key NAME down|up|tap          an Input button ("Space", "Escape", "Mouse Left")
+//   axis NAME VALUE               an Input axis, held until set again
+//   set-int KEY V                 write the progress store
+//   set-text KEY "V"
+//   clock +HOURS                  move the local clock the game reads (or -HOURS)
+//   screenshot FILE               the last frame as a PNG
+//   quit                          end the run (exit code 0)
+//   expect-int KEY V              checks; the first that fails ends the run
+//   expect-text KEY "V"           with exit code 1, naming its line, the
+//   expect-active OBJECT true|false   command and what was found
+//   expect-interactable OBJECT true|false
+//   expect-label OBJECT "TEXT"    the Text on that object
+//   expect-scene NAME|INDEX
+//   expect-log "TEXT"             a log line containing TEXT after the line the
+//                                 previous expect-log matched
+//
+// The whole file is read before anything runs; a malformed line is reported
+// with its number (exit code 2). Objects are found by name or by a path that
+// may start at any level, hidden ones included.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tq {
+class Engine;
+class CaptureSink;
+}  // namespace tq
+
+namespace tq::app {
+
+struct ScriptCommand {
+    enum class Kind {
+        Frames,
+        Wait,
+        Click,
+        Key,
+        Axis,
+        SetInt,
+        SetText,
+        Clock,
+        Screenshot,
+        Quit,
+        ExpectInt,
+        ExpectText,
+        ExpectActive,
+        ExpectInteractable,
+        ExpectLabel,
+        ExpectScene,
+        ExpectLog,
+    };
+    enum class KeyAction { Down, Up, Tap };
+
+    Kind kind = Kind::Quit;
+    int line = 0;
+    std::string source;        // the line as written, comment and edges trimmed
+    std::string name;          // object, key, button, axis, scene or file
+    std::string text;          // quoted text
+    double number = 0.0;       // seconds, hours or axis value
+    std::int64_t integer = 0;  // frames or stored value
+    bool flag = false;
+    KeyAction keyAction = KeyAction::Tap;
+};
+
+struct Script {
+    std::string file;  // for messages
+    std::vector<ScriptCommand> commands;
+};
+
+struct ScriptParse {
+    Script script;
+    std::string error;  // "FILE:LINE: ..." for the first malformed line
+};
+
+ScriptParse parseScript(std::string_view text, std::string file = "script");
+ScriptParse loadScript(const std::filesystem::path& file);
+
+// Runs a script against a live engine between frames.
+class ScriptRunner {
+  public:
+    enum class State { Running, Finished, Quit, Failed };
+    struct Hooks {
+        // Writes the last frame to the file; false when it could not (it logs why).
+        std::function<bool(const std::filesystem::path&)> screenshot;
+    };
+
+    // frameTime: real seconds a frame advances (turns `wait` into frames).
+    ScriptRunner(Engine& engine, Script script, double frameTime, Hooks hooks = {});
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    // Runs commands up to the next that asks for frames; returns how many
+    // frames to run before calling again, 0 once the script is over.
+    std::uint64_t advance();
+    State state() const { return state_; }
+    // Why it failed: "FILE line N: COMMAND: found ...".
+    const std::string& failure() const { return failure_; }
+
+  private:
+    // Runs one command; returns frames to run after it.
+    std::uint64_t execute(const ScriptCommand& c);
+    void fail(const ScriptCommand& c, const std::string& found);
+
+    Engine& engine_;
+    Script script_;
+    double frameTime_;
+    Hooks hooks_;
+    std::shared_ptr<CaptureSink> log_;
+    std::size_t logMark_ = 0;  // expect-log searches from this line on
+    std::size_t next_ = 0;
+    State state_ = State::Running;
+    std::string failure_;
+};
+
+}  // namespace tq::app

@@ -1,0 +1,367 @@
+// Automation scripts: reading them whole, running them against a small
+// scene, and the binary's exit codes.
+
+#include "app/script.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/text.h"
+
+namespace tq::app {
+namespace {
+
+using Kind = ScriptCommand::Kind;
+
+// --- reading ----------------------------------------------------------------------
+
+TEST(ScriptParse, ReadsEveryCommand) {
+    const char* text = R"(# a comment line
+
+frames 3
+wait 1.5   # trailing comment
+click SetLevel7
+click "Main Menu/Play"
+key Space down
+key "Left Shift" tap
+axis Horizontal -0.5
+set-int Coins 500
+set-text DailyBonus "3/14/2023 3:50:00 PM"
+clock +24
+clock -1.5
+screenshot out/s.png
+expect-int level -2
+expect-text policy "say \"yes\" \\ # not a comment"
+expect-active CompletedPanel true
+expect-interactable Soundon false
+expect-label cointext "500"
+expect-scene Menu
+expect-scene 5
+expect-log "fog on"
+quit
+)";
+    ScriptParse p = parseScript(text, "all.txt");
+    ASSERT_EQ(p.error, "");
+    const auto& c = p.script.commands;
+    ASSERT_EQ(c.size(), 21u);
+    EXPECT_EQ(c[0].kind, Kind::Frames);
+    EXPECT_EQ(c[0].integer, 3);
+    EXPECT_EQ(c[0].line, 3);
+    EXPECT_EQ(c[1].number, 1.5);
+    EXPECT_EQ(c[1].source, "wait 1.5");
+    EXPECT_EQ(c[3].name, "Main Menu/Play");
+    EXPECT_EQ(c[4].keyAction, ScriptCommand::KeyAction::Down);
+    EXPECT_EQ(c[5].name, "Left Shift");
+    EXPECT_EQ(c[6].number, -0.5);
+    EXPECT_EQ(c[7].integer, 500);
+    EXPECT_EQ(c[8].text, "3/14/2023 3:50:00 PM");
+    EXPECT_EQ(c[9].number, 24.0);
+    EXPECT_EQ(c[10].number, -1.5);
+    EXPECT_EQ(c[11].name, "out/s.png");
+    EXPECT_EQ(c[12].integer, -2);
+    EXPECT_EQ(c[13].text, "say \"yes\" \\ # not a comment");
+    EXPECT_TRUE(c[14].flag);
+    EXPECT_FALSE(c[15].flag);
+    EXPECT_EQ(c[16].text, "500");
+    EXPECT_EQ(c[17].name, "Menu");
+    EXPECT_EQ(c[18].name, "5");
+    EXPECT_EQ(c[19].kind, Kind::ExpectLog);
+    EXPECT_EQ(c[20].kind, Kind::Quit);
+    EXPECT_EQ(c[20].line, 23);
+}
+
+TEST(ScriptParse, MalformedLineIsNamedWithItsNumber) {
+    struct Case {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"jump 3", "unknown command \"jump\"; commands are: frames wait click"},
+        {"frames", "frames takes 1 argument, got 0; write: frames N"},
+        {"frames 2 3", "takes 1 argument, got 2"},
+        {"frames -1", "frames wants N >= 0"},
+        {"frames 1.5", "\"1.5\" is not a whole number"},
+        {"wait soon", "\"soon\" is not a number"},
+        {"wait -1", "wait wants seconds >= 0"},
+        {"key Space press", "\"press\" is not down, up or tap"},
+        {"set-text Name bare", "the text must be in double quotes"},
+        {"expect-label cointext \"500", "the quoted text is not closed"},
+        {"expect-log \"a\\n\"", "only \\\" and \\\\ may follow a backslash"},
+        {"expect-log \"a\"b", "a quoted text must end at a space"},
+        {"click Set\"Level\"", "a quote may only start a word"},
+        {"expect-active Panel yes", "\"yes\" is not true or false"},
+        {"clock 24", "\"24\" is not a signed number of hours"},
+        {"set-int Coins 3000000000", "does not fit a 32-bit stored integer"},
+        {"click \"\"", "an empty name"},
+        {"\"quit\"", "unknown command"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScriptParse p =
+            parseScript(std::string("frames 1\n# fine\n") + c.line + "\nquit\n", "bad.txt");
+        EXPECT_EQ(p.error.rfind("bad.txt:3: ", 0), 0u) << p.error;
+        EXPECT_NE(p.error.find(c.message), std::string::npos) << p.error;
+        EXPECT_TRUE(p.script.commands.empty());
+    }
+}
+
+TEST(ScriptParse, UnreadableFileIsNamed) {
+    ScriptParse p = loadScript("/nonexistent/run.txt");
+    EXPECT_EQ(p.error, "cannot read the script \"/nonexistent/run.txt\"");
+}
+
+// --- running against a scene ----------------------------------------------------------
+
+// A shop screen: buying pays, shows the completion panel and says so.
+class Shop : public Component {
+  public:
+    Ref<GameObject> CompletedPanel;
+    std::vector<std::string> heard;  // what input did, frame by frame
+
+  protected:
+    void onCreate() override {
+        expose("Buymp5Gun", [this] {
+            store().setInt("Coins", store().getInt("Coins", 0) + 100);
+            CompletedPanel->setActive(true);
+            log().info("bought mp5");
+        });
+        expose("Home", [this] { engine().loadScene("Menu"); });
+    }
+    void update() override {
+        if (input().buttonDown("Space")) heard.push_back("space down");
+        if (input().buttonUp("Space")) heard.push_back("space up");
+        if (float h = input().axis("Horizontal"); h != 0.f)
+            heard.push_back("h " + std::to_string(h));
+    }
+};
+
+struct ScriptFixture : ::testing::Test {
+    Engine engine;
+    Shop* shop = nullptr;
+    std::vector<std::filesystem::path> shots;
+
+    ScriptFixture() {
+        engine.registerScene("Menu", 1, [](Engine& e) { e.createObject("MenuRoot"); });
+        engine.registerScene("Weapon", 2, [this](Engine& e) {
+            GameObject& canvas = e.createObject("Canvas");
+            canvas.addComponent<ui::Canvas>();
+            shop = &e.createObject("WeaponManager").addComponent<Shop>();
+            GameObject& buy = e.createObject("buyMp5", &canvas.transform());
+            buy.addComponent<ui::Button>().bind(*shop, "Buymp5Gun");
+            GameObject& panel = e.createObject("CompletedPanel", &canvas.transform());
+            e.createObject("home", &panel.transform())
+                .addComponent<ui::Button>()
+                .bind(*shop, "Home");
+            e.createObject("cointext", &panel.transform()).addComponent<ui::Text>().text = "0";
+            panel.setActive(false);
+            shop->CompletedPanel = &panel;
+        });
+        engine.loadSceneNow("Weapon");
+    }
+
+    struct Result {
+        ScriptRunner::State state;
+        std::string failure;
+        std::uint64_t frames = 0;
+    };
+    // Runs a script as the game's frame loop does.
+    Result run(const std::string& text, double dt = 1.0 / 60.0, bool withScreenshots = false) {
+        ScriptParse p = parseScript(text, "t.txt");
+        EXPECT_EQ(p.error, "");
+        ScriptRunner::Hooks hooks;
+        if (withScreenshots)
+            hooks.screenshot = [this](const std::filesystem::path& f) {
+                shots.push_back(f);
+                return true;
+            };
+        ScriptRunner r(engine, p.script, dt, hooks);
+        const std::uint64_t start = engine.time().frameCount;
+        while (std::uint64_t n = r.advance())
+            for (std::uint64_t i = 0; i < n; ++i) engine.step(dt);
+        return {r.state(), r.failure(), engine.time().frameCount - start};
+    }
+};
+
+TEST_F(ScriptFixture, ClickRunsTheBoundOperationAndExpectationsPass) {
+    Result r = run(R"(
+expect-active CompletedPanel false
+click Buymp5Gun
+expect-int Coins 100
+expect-active CompletedPanel true
+expect-log "bought mp5"
+click buyMp5
+expect-int Coins 200
+expect-label CompletedPanel/cointext "0"
+expect-interactable buyMp5 true
+click Home
+expect-scene Weapon
+frames 1
+expect-scene Menu
+expect-scene 1
+)");
+    EXPECT_EQ(r.state, ScriptRunner::State::Finished) << r.failure;
+    EXPECT_EQ(r.frames, 1u);
+}
+
+TEST_F(ScriptFixture, FirstFailedExpectationStopsWithLineCommandAndFinding) {
+    // Nothing after the failed line runs.
+    run("set-int Coins 7\nexpect-int Coins 8\nset-int Coins 9");
+    EXPECT_EQ(engine.store().getInt("Coins"), 7);
+    struct Case {
+        const char* script;
+        const char* failure;
+    } cases[] = {
+        {"set-int Coins 7\nexpect-int Coins 8\nset-int Coins 9",
+         "t.txt line 2: expect-int Coins 8: found 7"},
+        {"expect-int Nothing 0", "line 1: expect-int Nothing 0: found no key \"Nothing\""},
+        {"set-text Coins \"many\"\nexpect-int Coins 1", "found the text \"many\""},
+        {"set-int Name 3\nexpect-text Name \"3\"", "found the integer 3"},
+        {"set-text Name \"Ann\"\nexpect-text Name \"Bob\"",
+         "line 2: expect-text Name \"Bob\": found \"Ann\""},
+        {"expect-active CompletedPanel true", "found false"},
+        {"expect-active cointext true", "found false (itself active, under a hidden parent)"},
+        {"expect-active Ghost false", "found no object named \"Ghost\""},
+        {"expect-interactable cointext true", "found no button on \"cointext\""},
+        {"expect-label buyMp5 \"Buy\"", "found no Text on \"buyMp5\""},
+        {"expect-label cointext \"100\"", "expect-label cointext \"100\": found \"0\""},
+        {"expect-scene Menu", "found scene \"Weapon\" (build index 2)"},
+        {"click Buymp5Gun\nclick Home\nexpect-scene Menu",
+         "line 3: expect-scene Menu: found scene \"Weapon\" (build index 2), a load is pending"},
+        {"expect-log \"bought\"", "found no such line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        engine.loadSceneNow("Weapon");
+        Result r = run(c.script);
+        EXPECT_EQ(r.state, ScriptRunner::State::Failed);
+        EXPECT_NE(r.failure.find(c.failure), std::string::npos) << r.failure;
+    }
+}
+
+TEST_F(ScriptFixture, ClickOnAHiddenOrGreyedButtonFailsWithTheReason) {
+    Result hidden = run("click Home");
+    EXPECT_EQ(hidden.state, ScriptRunner::State::Failed);
+    EXPECT_NE(
+        hidden.failure.find("t.txt line 1: click Home: no button bound to \"Home\" takes clicks: "
+                            "button \"home\" is hidden"),
+        std::string::npos)
+        << hidden.failure;
+
+    engine.find("buyMp5")->getComponent<ui::Button>()->interactable = false;
+    Result greyed = run("click buyMp5");
+    EXPECT_NE(greyed.failure.find("button \"buyMp5\" is not interactable"), std::string::npos)
+        << greyed.failure;
+    Result byOp = run("click Buymp5Gun");
+    EXPECT_NE(byOp.failure.find("is not interactable"), std::string::npos);
+    Result none = run("click Fly");
+    EXPECT_NE(none.failure.find("no button is bound to \"Fly\" and no object has that name"),
+              std::string::npos);
+    EXPECT_FALSE(engine.store().hasKey("Coins"));
+}
+
+TEST_F(ScriptFixture, WaitCountsFramesWhateverTheTimeScale) {
+    struct Case {
+        const char* script;
+        double dt;
+        std::uint64_t frames;
+    } cases[] = {
+        {"wait 1", 1.0 / 60.0, 60},
+        {"wait 1", 0.05, 20},
+        {"wait 0.5\nwait 0.25", 1.0 / 60.0, 45},
+        {"frames 7", 0.05, 7},
+        {"wait 0", 1.0 / 60.0, 0},
+        {"frames 3\nquit\nframes 9", 0.05, 3},
+    };
+    engine.time().setTimeScale(0.0);  // a paused mission: game time stands still
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(run(c.script, c.dt).frames, c.frames);
+    }
+    EXPECT_EQ(run("frames 1\nquit").state, ScriptRunner::State::Quit);
+}
+
+TEST_F(ScriptFixture, KeysAndAxesReachInput) {
+    run("key Space down\nframes 2\nkey Space up\naxis Horizontal 0.5\nframes 1\naxis Horizontal 0\n"
+        "key Space tap\nframes 2");
+    EXPECT_EQ(shop->heard, (std::vector<std::string>{"space down", "space up", "h 0.500000",
+                                                     "space down", "space up"}));
+}
+
+TEST_F(ScriptFixture, ExpectLogSearchesOnlyAfterTheLastMatch) {
+    Result once = run("click Buymp5Gun\nexpect-log \"bought\"\nexpect-log \"bought\"");
+    EXPECT_EQ(once.state, ScriptRunner::State::Failed);
+    EXPECT_NE(once.failure.find("line 3:"), std::string::npos) << once.failure;
+    EXPECT_NE(once.failure.find("found no such line"), std::string::npos);
+    Result twice =
+        run("click Buymp5Gun\nclick Buymp5Gun\nexpect-log \"bought\"\nexpect-log \"bought\"");
+    EXPECT_EQ(twice.state, ScriptRunner::State::Finished) << twice.failure;
+}
+
+TEST_F(ScriptFixture, ClockMovesTheLocalClock) {
+    const auto t0 = std::chrono::system_clock::now();
+    engine.clock().pin(t0);
+    run("clock +24\nclock -1.5");
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::minutes>(engine.clock().now() - t0).count(),
+              22 * 60 + 30);
+}
+
+TEST_F(ScriptFixture, ScreenshotsGoToTheRendererOrAreLoggedAsMissing) {
+    auto sink = std::make_shared<CaptureSink>();
+    engine.log().addSink(sink);
+    Result r = run("screenshot a.png\nframes 1\nscreenshot b.png", 1.0 / 60.0, true);
+    EXPECT_EQ(r.state, ScriptRunner::State::Finished);
+    EXPECT_EQ(shots, (std::vector<std::filesystem::path>{"a.png", "b.png"}));
+    Result without = run("screenshot c.png\nexpect-int Nothing 1");
+    EXPECT_NE(without.failure.find("line 2:"),
+              std::string::npos);  // it went on past the screenshot
+    EXPECT_TRUE(sink->contains("screenshot \"c.png\": nothing is rendered in this run"));
+}
+
+// --- the binary ------------------------------------------------------------------------
+
+struct Binary : ::testing::Test {
+    std::filesystem::path dir = [] {
+        char tmpl[] = "/tmp/tq-script-XXXXXX";
+        return std::filesystem::path(mkdtemp(tmpl));
+    }();
+    ~Binary() override { std::filesystem::remove_all(dir); }
+
+    // Exit code and stderr of the game run headless with `script`.
+    std::pair<int, std::string> run(const std::string& script, const std::string& data = "data") {
+        std::ofstream(dir / "s.txt") << script;
+        const std::string cmd = std::string(TQ_BINARY) + " --headless --data-dir " +
+                                (dir / data).string() + " --script " + (dir / "s.txt").string() +
+                                " 2> " + (dir / "err.txt").string();
+        const int status = std::system(cmd.c_str());
+        std::ifstream err(dir / "err.txt");
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                {std::istreambuf_iterator<char>(err), {}}};
+    }
+};
+
+TEST_F(Binary, ExitCodesFollowTheScript) {
+    auto [ok, okErr] = run("frames 3\nset-int Coins 5\nexpect-int Coins 5\n");
+    EXPECT_EQ(ok, 0) << okErr;
+
+    auto [failed, failedErr] = run("frames 2\nset-int Coins 5\n\nexpect-int Coins 6\nquit\n");
+    EXPECT_EQ(failed, 1);
+    EXPECT_NE(failedErr.find("line 4: expect-int Coins 6: found 5"), std::string::npos)
+        << failedErr;
+
+    auto [bad, badErr] = run("frames 2\nset-int Coins five\n", "untouched");
+    EXPECT_EQ(bad, 2);
+    EXPECT_NE(badErr.find("s.txt:2: \"five\" is not a whole number"), std::string::npos) << badErr;
+    // Nothing ran: not even the store was opened.
+    EXPECT_FALSE(std::filesystem::exists(dir / "untouched"));
+}
+
+}  // namespace
+}  // namespace tq::app
