@@ -1,0 +1,49 @@
+#pragma once
+// An on-screen stick: a finger that goes down on its rect and drags from the
+// centre sets two named axes (by default "Horizontal" and "Vertical") in
+// [-1, 1]; lifting the finger puts them back to 0. Up on the screen is +1.
+
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/input.h"
+#include "platform/engine/math.h"
+#include "platform/engine/ref.h"
+#include "platform/ui/pointer.h"
+
+namespace tq::touch {
+
+class VirtualStick : public Component, public ui::PointerHandler {
+  public:
+    std::string horizontalAxis = axes::kHorizontal;
+    std::string verticalAxis = axes::kVertical;
+    // Canvas units from the centre to full deflection; 0 takes half the
+    // rect's smaller side.
+    float radius = 0.f;
+    // Deflection below this fraction of the radius reads 0; beyond it the
+    // value rises from 0, so there is no jump.
+    float deadZone = 0.1f;
+    // Optional knob object (with a RectTransform) moved under the finger.
+    Ref<GameObject> knob;
+
+    Vec2 value() const { return value_; }
+    bool held() const { return held_; }
+
+    void pointerDown(const ui::PointerEvent& e) override;
+    void pointerDrag(const ui::PointerEvent& e) override;
+    void pointerUp(const ui::PointerEvent& e) override;
+
+  protected:
+    void onCreate() override;
+    void onDisable() override;
+
+  private:
+    void follow(const ui::PointerEvent& e);
+    void feed(Vec2 v, Vec2 knobOffset);
+    std::string source_;
+    Vec2 value_{0.f};
+    bool held_ = false;
+    int pointer_ = 0;
+};
+
+}  // namespace tq::touch
