@@ -1,9 +1,23 @@
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
 
 namespace tq::sdl {
+
+namespace {
+// Under the leak checker the GL driver's own lifetime allocations must be
+// recognisable, which needs the driver still mapped when the process ends.
+void pinGlDriverForLeakReports() {
+#if defined(__SANITIZE_ADDRESS__)
+    for (const char* lib : {"libEGL_mesa.so.0", "libGLX_mesa.so.0",
+                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                            "/usr/lib/x86_64-linux-gnu/libgallium-dri.so"})
+        dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+#endif
+}
+}  // namespace
 
 Window::~Window() { close(); }
 
@@ -12,6 +26,7 @@ bool Window::open(const std::string& title, const Settings& s) {
         error_ = std::string("cannot start video: ") + SDL_GetError();
         return false;
     }
+    pinGlDriverForLeakReports();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
