@@ -1,0 +1,122 @@
+#pragma once
+// The scene's navigation mesh and the crowd of agents walking on it (Recast
+// bakes, Detour finds paths, DetourCrowd steers and keeps agents apart).
+//
+// The mesh is baked from the static, non-trigger colliders of the active
+// objects (see Collider) when a scene has been built, or on first use. A
+// bake slower than the cache threshold is written to the cache directory,
+// keyed by a hash of the geometry and the settings; a later bake of the same
+// geometry loads it instead. An unreadable or mismatched cache file is
+// ignored, baked again and rewritten. No cache directory, no caching.
+//
+// A scene without walkable geometry bakes an empty mesh: agents stay off it.
+// Main thread only (a bake may use worker threads while it runs).
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/math.h"
+
+namespace tq {
+
+class NavAgent;
+
+struct NavBakeSettings {
+    float agentRadius = 0.4f;   // clearance kept from walls, metres
+    float agentHeight = 1.8f;   // headroom needed, metres
+    float agentClimb = 0.4f;    // highest step walked up, metres
+    float agentSlope = 45.f;    // steepest walkable slope, degrees
+    float cellSize = 0.25f;     // horizontal voxel size, metres [Limit: > 0]
+    float cellHeight = 0.2f;    // vertical voxel size, metres [Limit: > 0]
+    int tileSize = 64;          // cells along a tile's side [Limit: >= 16]
+};
+
+struct NavBakeReport {
+    double seconds = 0.0;       // real time the bake (or cache load) took
+    bool fromCache = false;
+    bool wroteCache = false;
+    int tiles = 0;              // tiles holding walkable polygons
+    int polygons = 0;
+    std::size_t triangles = 0;  // input triangles
+};
+
+struct NavPath {
+    enum class Status { Complete, Partial, Invalid };
+    Status status = Status::Invalid;
+    std::vector<Vec3> corners;  // world, metres; first is the start, last the end reached
+    float length() const;
+};
+
+class NavWorld : public System {
+public:
+    // The engine's navigation: created, provided and added as a system
+    // (order 100) on first use.
+    static NavWorld& of(Engine& engine);
+    static constexpr int kSystemOrder = 100;
+
+    explicit NavWorld(Engine& engine);
+    ~NavWorld() override;
+    NavWorld(const NavWorld&) = delete;
+    NavWorld& operator=(const NavWorld&) = delete;
+
+    // Settings of the next bake.
+    const NavBakeSettings& settings() const { return settings_; }
+    void setSettings(const NavBakeSettings& settings) { settings_ = settings; }
+    // Where slow bakes are kept; empty turns caching off.
+    void setCacheDirectory(std::filesystem::path dir) { cacheDir_ = std::move(dir); }
+    const std::filesystem::path& cacheDirectory() const { return cacheDir_; }
+    // Bakes taking longer than this many real seconds are cached (default 0.1).
+    void setCacheThreshold(double seconds) { cacheThreshold_ = seconds; }
+
+    // Bakes the mesh from the scene as it is now; enabled agents are placed
+    // on the new mesh again.
+    const NavBakeReport& bake();
+    const NavBakeReport& lastBake() const { return report_; }
+    bool hasMesh() const;
+
+    // The nearest mesh point within `maxDistance` metres (each axis) of
+    // `point`; false when there is none.
+    bool samplePosition(const Vec3& point, float maxDistance, Vec3& onMesh) const;
+    // The way from `from` to `to` (both snapped to the mesh within 2 m
+    // across, 3 m up or down). Partial: `to` cannot be reached, the path ends
+    // as near it as the mesh allows.
+    NavPath calculatePath(const Vec3& from, const Vec3& to) const;
+
+    std::size_t agentCount() const;
+
+    // --- frame: steer the agents, then move and turn their objects.
+    void simulate(Engine& engine) override;
+    void sceneUnloading(Engine& engine) override;
+    void sceneBuilt(Engine& engine) override;
+
+private:
+    friend class NavAgent;
+    struct Impl;
+
+    void ensureBaked();
+    // Agent membership and requests; see NavAgent.
+    void agentEnabled(NavAgent& agent);
+    void agentDisabled(NavAgent& agent);
+    bool join(NavAgent& agent);
+    void leave(NavAgent& agent);
+    bool requestPath(NavAgent& agent, const Vec3& target);
+    void cancelPath(NavAgent& agent);
+    void endPath(NavAgent& agent);
+    float remainingDistance(const NavAgent& agent) const;
+    bool pathPending(const NavAgent& agent) const;
+    Vec3 agentVelocity(const NavAgent& agent) const;
+    void rebuildCrowd();
+
+    Engine& engine_;
+    std::unique_ptr<Impl> impl_;
+    NavBakeSettings settings_;
+    std::filesystem::path cacheDir_;
+    double cacheThreshold_ = 0.1;
+    NavBakeReport report_;
+    bool baked_ = false;
+};
+
+}  // namespace tq

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "nav_fixture.h"
+
+namespace tq::test {
+namespace {
+
+float yawOf(const Transform& t) {
+    Vec3 f = t.forward();
+    return glm::degrees(std::atan2(f.x, f.z));
+}
+
+class NavAgentTest : public NavTest {
+protected:
+    void SetUp() override { yard(); }
+};
+
+// --- reaching a destination -------------------------------------------------------
+
+struct WalkCase {
+    const char* name;
+    float speed;
+    float acceleration;
+    float distance;
+};
+
+class NavWalk : public NavAgentTest, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(NavWalk, ArrivesInTheTimeItsSpeedAndAccelerationAllow) {
+    const WalkCase& c = GetParam();
+    NavAgent& a = agent("Deer", Vec3(3.f, 0.f, -10.f));
+    a.speed = c.speed;
+    a.acceleration = c.acceleration;
+    ASSERT_TRUE(a.isOnNavMesh());
+    Vec3 goal(3.f, 0.f, -10.f + c.distance);
+    ASSERT_TRUE(a.setDestination(goal));
+    EXPECT_TRUE(a.hasPath());
+    EXPECT_NEAR(a.remainingDistance(), c.distance, 0.3f);
+
+    // Speeding up to and braking from top speed each cost v / 2a extra.
+    float ideal = c.distance / c.speed + c.speed / c.acceleration;
+    float t = timeToArrive(a, ideal * 2.f);
+    ASSERT_GT(t, 0.f) << "never arrived";
+    EXPECT_GT(t, (c.distance - 0.1f) / c.speed);
+    EXPECT_NEAR(t, ideal, 0.15f * ideal + 0.2f);
+    EXPECT_LT(glm::distance(a.transform().position(), goal), 0.15f);
+    EXPECT_FALSE(a.hasPath());
+    EXPECT_FLOAT_EQ(a.remainingDistance(), 0.f);
+    EXPECT_NEAR(yawOf(a.transform()), 0.f, 2.f);  // faces its way, +z
+
+    run(0.5f);  // and stays
+    EXPECT_LT(glm::distance(a.transform().position(), goal), 0.15f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaits, NavWalk,
+                         ::testing::Values(WalkCase{"walk", 1.f, 8.f, 6.f}, WalkCase{"trot", 3.5f, 8.f, 14.f},
+                                           WalkCase{"run", 6.f, 60.f, 18.f}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(NavAgentTest, WalksAroundTheWallNotThroughIt) {
+    NavAgent& a = agent("Deer", Vec3(-4.f, 0.f, 0.f));
+    a.speed = 4.f;
+    ASSERT_TRUE(a.setDestination(Vec3(4.f, 0.f, 0.f)));
+    float t = 0.f;
+    for (; t < 15.f && a.hasPath(); t += kDt) {
+        engine.step(kDt);
+        Vec3 p = a.transform().position();
+        ASSERT_FALSE(std::fabs(p.x) < 0.5f + a.radius * 0.5f && std::fabs(p.z) < 6.f) << p.x << ", " << p.z;
+    }
+    EXPECT_FALSE(a.hasPath());
+    EXPECT_NEAR(a.transform().position().x, 4.f, 0.2f);
+    EXPECT_GT(t, 2.f * std::sqrt(16.f + 36.f) / 4.f);
+}
+
+TEST_F(NavAgentTest, StopsShortByItsStoppingDistance) {
+    NavAgent& a = agent("Deer", Vec3(5.f, 0.f, -10.f));
+    a.stoppingDistance = 2.f;
+    ASSERT_TRUE(a.setDestination(Vec3(5.f, 0.f, 0.f)));
+    ASSERT_GT(timeToArrive(a, 10.f), 0.f);
+    run(1.f);
+    EXPECT_NEAR(glm::distance(a.transform().position(), Vec3(5.f, 0.f, 0.f)), 2.f, 0.35f);
+}
+
+TEST_F(NavAgentTest, TurnsNoFasterThanItsAngularSpeed) {
+    NavAgent& a = agent("Deer", Vec3(5.f, 0.f, -5.f));
+    a.angularSpeed = 90.f;
+    a.acceleration = 100.f;
+    ASSERT_TRUE(a.setDestination(Vec3(5.f, 0.f, -12.f)));  // straight behind: 180 degrees
+    float before = yawOf(a.transform());
+    run(1.f);
+    float turned = std::fabs(math::deltaAngle(before, yawOf(a.transform())));
+    EXPECT_GT(turned, 60.f);
+    EXPECT_LT(turned, 92.f);
+}
+
+TEST_F(NavAgentTest, AStoppedAgentBrakesAndKeepsItsPath) {
+    NavAgent& a = agent("Deer", Vec3(5.f, 0.f, -10.f));
+    ASSERT_TRUE(a.setDestination(Vec3(5.f, 0.f, 10.f)));
+    run(1.f);
+    a.isStopped = true;
+    run(1.f);
+    Vec3 held = a.transform().position();
+    run(1.f);
+    EXPECT_LT(glm::distance(a.transform().position(), held), 0.01f);
+    EXPECT_LT(glm::length(a.velocity()), 0.01f);
+    EXPECT_TRUE(a.hasPath());
+    a.isStopped = false;
+    EXPECT_GT(timeToArrive(a, 10.f), 0.f);
+    EXPECT_NEAR(a.transform().position().z, 10.f, 0.2f);
+}
+
+TEST_F(NavAgentTest, ResetPathHaltsIt) {
+    NavAgent& a = agent("Deer", Vec3(5.f, 0.f, -10.f));
+    ASSERT_TRUE(a.setDestination(Vec3(5.f, 0.f, 10.f)));
+    run(1.f);
+    a.resetPath();
+    EXPECT_FALSE(a.hasPath());
+    run(1.5f);
+    Vec3 held = a.transform().position();
+    run(0.5f);
+    EXPECT_LT(glm::distance(a.transform().position(), held), 0.01f);
+    EXPECT_LT(held.z, 0.f);
+}
+
+// --- unreachable and off the mesh --------------------------------------------------------
+
+TEST_F(NavAgentTest, AnUnreachableDestinationLeavesNoPath) {
+    solid("Island", Vec3(40.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
+    NavAgent& a = agent("Deer", Vec3(5.f, 0.f, 0.f));
+    for (Vec3 target : {Vec3(40.f, 0.f, 0.f), Vec3(5.f, 50.f, 0.f),
+                        Vec3(std::numeric_limits<float>::quiet_NaN(), 0.f, 0.f)}) {
+        EXPECT_FALSE(a.setDestination(target));
+        EXPECT_FALSE(a.hasPath());
+        EXPECT_FALSE(a.pathPending());
+    }
+    run(1.f);
+    EXPECT_LT(glm::distance(a.transform().position(), Vec3(5.f, 0.f, 0.f)), 0.05f);
+
+    // A reachable order after a failed one still walks; a failed one stops it.
+    ASSERT_TRUE(a.setDestination(Vec3(5.f, 0.f, 10.f)));
+    run(0.5f);
+    EXPECT_FALSE(a.setDestination(Vec3(40.f, 0.f, 0.f)));
+    run(1.5f);
+    Vec3 held = a.transform().position();
+    run(0.5f);
+    EXPECT_LT(glm::distance(a.transform().position(), held), 0.01f);
+}
+
+TEST_F(NavAgentTest, AnAgentFarFromTheMeshStaysOff) {
+    NavAgent& a = agent("Eagle", Vec3(5.f, 10.f, 0.f));
+    EXPECT_FALSE(a.isOnNavMesh());
+    EXPECT_FALSE(a.setDestination(Vec3(5.f, 0.f, 5.f)));
+    run(0.5f);
+    EXPECT_EQ(a.transform().position(), Vec3(5.f, 10.f, 0.f));
+    EXPECT_EQ(nav().agentCount(), 0u);
+}
+
+TEST_F(NavAgentTest, EnablingAgainPlacesItOnTheNearestMeshPoint) {
+    NavAgent& a = agent("Deer", Vec3(5.f, 0.f, 0.f));
+    a.setEnabled(false);
+    EXPECT_FALSE(a.isOnNavMesh());
+    a.transform().setPosition(Vec3(5.3f, 1.2f, 0.4f));
+    a.setEnabled(true);
+    ASSERT_TRUE(a.isOnNavMesh());
+    Vec3 p = a.transform().position();
+    EXPECT_NEAR(p.x, 5.3f, 0.05f);
+    EXPECT_NEAR(p.z, 0.4f, 0.05f);
+    EXPECT_NEAR(p.y, 0.f, 0.05f);
+
+    a.setEnabled(false);
+    a.placementDistance = 1.f;
+    a.transform().setPosition(Vec3(5.f, 3.f, 0.f));
+    a.setEnabled(true);
+    EXPECT_FALSE(a.isOnNavMesh());  // beyond its search distance
+}
+
+TEST_F(NavAgentTest, MovedByHandItWalksOnFromThere) {
+    NavAgent& a = agent("Deer", Vec3(5.f, 0.f, -10.f));
+    ASSERT_TRUE(a.setDestination(Vec3(5.f, 0.f, 10.f)));
+    run(0.5f);
+    a.transform().setPosition(Vec3(8.f, 0.f, 5.f));
+    run(kDt);
+    EXPECT_NEAR(a.transform().position().x, 8.f, 0.2f);
+    EXPECT_TRUE(a.hasPath());
+    ASSERT_GT(timeToArrive(a, 10.f), 0.f);
+    EXPECT_NEAR(a.transform().position().z, 10.f, 0.2f);
+}
+
+TEST_F(NavAgentTest, TimeScaleZeroFreezesAgents) {
+    NavAgent& a = agent("Deer", Vec3(5.f, 0.f, -10.f));
+    ASSERT_TRUE(a.setDestination(Vec3(5.f, 0.f, 10.f)));
+    run(0.5f);
+    engine.time().setTimeScale(0.0);
+    Vec3 held = a.transform().position();
+    run(0.5f);
+    EXPECT_EQ(a.transform().position(), held);
+}
+
+// --- crowds ---------------------------------------------------------------------------
+
+TEST_F(NavAgentTest, AgentsSentToOnePointDoNotStack) {
+    std::vector<NavAgent*> herd;
+    for (int i = 0; i < 8; ++i) {
+        NavAgent& a = agent("Deer" + std::to_string(i), Vec3(4.f + (i % 4) * 2.f, 0.f, -10.f + (i / 4) * 2.f));
+        a.radius = 0.5f;
+        herd.push_back(&a);
+    }
+    for (NavAgent* a : herd) ASSERT_TRUE(a->setDestination(Vec3(7.f, 0.f, 6.f)));
+    run(12.f);
+    float closest = 1e9f;
+    for (std::size_t i = 0; i < herd.size(); ++i) {
+        Vec3 p = herd[i]->transform().position();
+        EXPECT_LT(glm::distance(p, Vec3(7.f, 0.f, 6.f)), 3.5f) << herd[i]->gameObject().name();
+        for (std::size_t j = i + 1; j < herd.size(); ++j)
+            closest = std::min(closest, glm::distance(p, herd[j]->transform().position()));
+    }
+    EXPECT_GT(closest, 0.7f);  // two radii would touch at 1.0
+}
+
+TEST_F(NavAgentTest, CrossingAgentsPassEachOther) {
+    NavAgent& a = agent("A", Vec3(3.f, 0.f, -8.f));
+    NavAgent& b = agent("B", Vec3(3.f, 0.f, 8.f));
+    ASSERT_TRUE(a.setDestination(Vec3(3.f, 0.f, 8.f)));
+    ASSERT_TRUE(b.setDestination(Vec3(3.f, 0.f, -8.f)));
+    float closest = 1e9f;
+    for (float t = 0.f; t < 10.f; t += kDt) {
+        engine.step(kDt);
+        closest = std::min(closest, glm::distance(a.transform().position(), b.transform().position()));
+    }
+    EXPECT_GT(closest, 0.8f);
+    EXPECT_NEAR(a.transform().position().z, 8.f, 0.3f);
+    EXPECT_NEAR(b.transform().position().z, -8.f, 0.3f);
+}
+
+TEST_F(NavAgentTest, ManyAgentsGrowTheCrowd) {
+    std::vector<NavAgent*> herd;
+    for (int i = 0; i < 150; ++i)
+        herd.push_back(&agent("D", Vec3(-14.f + (i % 15) * 2.f, 0.f, -14.f + (i / 15) * 0.9f)));
+    EXPECT_EQ(nav().agentCount(), 150u);
+    for (NavAgent* a : herd) EXPECT_TRUE(a->isOnNavMesh());
+    ASSERT_TRUE(herd.back()->setDestination(Vec3(10.f, 0.f, 10.f)));
+    run(0.5f);
+    EXPECT_TRUE(herd.back()->hasPath());
+}
+
+}  // namespace
+}  // namespace tq::test
