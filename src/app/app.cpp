@@ -175,6 +175,7 @@ int run(const Options& o) {
 
     if (o.screenshot && !render::saveScreenshot(*engine, *o.screenshot)) exitCode = 1;
 
+    runner.reset();  // it listens to the engine's log
     // Components may still write progress while they are destroyed.
     engine.reset();
     renderer.reset();  // its GPU side goes while the context is still there
