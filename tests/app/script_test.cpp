@@ -3,6 +3,8 @@
 
 #include "app/script.h"
 
+#include "app/options.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -111,6 +113,12 @@ TEST(ScriptParse, MalformedLineIsNamedWithItsNumber) {
         EXPECT_NE(p.error.find(c.message), std::string::npos) << p.error;
         EXPECT_TRUE(p.script.commands.empty());
     }
+}
+
+TEST(ScriptParse, CommandLineTakesTheScriptFile) {
+    EXPECT_EQ(parseOptions({"--headless", "--script", "run.txt"}).options.script, "run.txt");
+    EXPECT_EQ(parseOptions({"--script"}).error, "--script needs a value");
+    EXPECT_EQ(parseOptions({"--script", ""}).error, "--script wants a file name");
 }
 
 TEST(ScriptParse, UnreadableFileIsNamed) {

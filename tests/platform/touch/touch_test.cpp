@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.h"
+#include "platform/sdl/sdl_input.h"
 #include "platform/touch/touch_button.h"
 #include "platform/touch/touch_pad.h"
 #include "platform/touch/virtual_stick.h"
@@ -77,6 +78,75 @@ TEST(InputTouches, ClearLiftsEveryFinger) {
     in.touchUp(0, {3, 3});
     in.beginFrame();
     EXPECT_TRUE(in.touches().empty());
+}
+
+// --- SDL events become fingers ------------------------------------------------------
+
+SDL_Event mouseButton(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.which = which;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event mouseMotion(int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.which = which;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+TEST(SdlTouch, LeftMouseButtonIsAFinger) {
+    Input in;
+    sdl::InputBackend devices;
+    devices.handle(mouseMotion(5, 5), in);  // moving with the button up is no touch
+    devices.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 100, 200), in);
+    in.beginFrame();
+    ASSERT_EQ(in.touches().size(), 1u);
+    EXPECT_EQ(in.touches()[0].id, Touch::kMouseFinger);
+    EXPECT_EQ(in.touches()[0].position, Vec2(100, 200));
+    EXPECT_TRUE(in.button("Mouse Left"));
+    devices.handle(mouseMotion(110, 190), in);
+    devices.handle(mouseButton(SDL_MOUSEBUTTONUP, 110, 190), in);
+    in.beginFrame();
+    EXPECT_EQ(in.touches()[0].phase, Phase::Ended);
+    EXPECT_EQ(in.touches()[0].position, Vec2(110, 190));
+}
+
+TEST(SdlTouch, FingersCountOnceAndGetSmallIds) {
+    Input in;
+    sdl::InputBackend devices;
+    // The mouse events SDL makes up from a finger are not a second finger.
+    devices.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_TOUCH_MOUSEID), in);
+    devices.handle(finger(SDL_FINGERDOWN, 9001, 0.5f, 0.5f), in);
+    devices.handle(finger(SDL_FINGERDOWN, 77, 0.1f, 0.1f), in);
+    in.beginFrame();
+    ASSERT_EQ(in.touches().size(), 2u);
+    EXPECT_EQ(in.touches()[0].id, 0);
+    EXPECT_EQ(in.touches()[1].id, 1);
+    devices.handle(finger(SDL_FINGERUP, 9001, 0.5f, 0.5f), in);
+    in.beginFrame();
+    in.beginFrame();
+    devices.handle(finger(SDL_FINGERDOWN, 5, 0.2f, 0.2f), in);  // takes the freed id
+    in.beginFrame();
+    ASSERT_EQ(in.touches().size(), 2u);
+    EXPECT_EQ(in.touches()[1].id, 0);
+    EXPECT_EQ(in.touches()[1].phase, Phase::Began);
 }
 
 // --- the kit on a canvas --------------------------------------------------------------
