@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/navdemo.h"
 #include "content/renderdemo.h"
 #include "platform/engine/engine.h"
 #include "progress/keys.h"
@@ -45,6 +46,7 @@ void registerScenes(Engine& engine) {
                          placeholder("survival mission"));
     engine.registerScene(std::string(kHuntingScene), scenes::kHuntingBuildIndex,
                          placeholder("hunting mission"));
+    registerNavDemo(engine);
     registerRenderDemo(engine);
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -270,6 +271,11 @@ const NavBakeReport& NavWorld::bake() {
     report_.tiles = impl_->tiles;
     report_.polygons = impl_->polygons;
     report_.seconds = elapsed();
+    char line[160];
+    std::snprintf(line, sizeof line, "navigation mesh: %d polygons in %d tiles from %zu triangles, %s in %.0f ms",
+                  report_.polygons, report_.tiles, report_.triangles,
+                  report_.fromCache ? "loaded from the cache" : "baked", report_.seconds * 1000.0);
+    engine_.log().info(line);
 
     rebuildCrowd();
     return report_;
