@@ -390,6 +390,10 @@ void Renderer::drawOverlay(const ui::DrawList& list) {
     glDisable(GL_BLEND);
 }
 
+void Renderer::finish() {
+    if (gpu_) glFinish();
+}
+
 Image Renderer::readScreen() {
     if (!gpu_ || !gpu_->screen.fbo) return {};
     return gpu_->read(gpu_->screen);

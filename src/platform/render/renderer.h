@@ -97,6 +97,9 @@ class Renderer : public System {
     void renderCamera(Camera& camera);
     Camera* currentCamera() const { return current_; }
 
+    // Waits until the GPU has drawn everything asked of it (benchmarks).
+    void finish();
+
     const FrameStats& stats() const { return stats_; }
     // Frames drawn since the GPU side was made.
     std::uint64_t framesRendered() const { return framesRendered_; }

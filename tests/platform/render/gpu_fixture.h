@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,13 @@ class GpuTest : public ::testing::Test {
     static constexpr int kSize = 64;
 
     static void SetUpTestSuite() {
+#if defined(__SANITIZE_ADDRESS__)
+        // llvmpipe's shader compiler registers unwind tables under the
+        // unwinder's lock, where the sanitizer's slow unwinding of mallocs
+        // deadlocks; softpipe compiles nothing.
+        setenv("GALLIUM_DRIVER", "softpipe", 0);
+#endif
+        if (window_) return;  // one context for every suite
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         window_ = new sdl::Window;
         sdl::Window::Settings s;
@@ -32,11 +40,9 @@ class GpuTest : public ::testing::Test {
         s.hidden = true;
         if (!window_->open("render tests", s)) why_ = window_->error();
     }
-    static void TearDownTestSuite() {
-        delete window_;
-        window_ = nullptr;
-        SDL_Quit();
-    }
+    // The window and its context live until the process ends: unloading the
+    // GL driver early would hide its own allocations from the leak checker's
+    // suppressions.
 
     void SetUp() override {
         if (!window_ || !window_->isOpen()) GTEST_SKIP() << "no OpenGL 3.3 context: " << why_;

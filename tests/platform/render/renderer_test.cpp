@@ -366,3 +366,87 @@ TEST_F(Pixels, ScreenshotWritesTheLastFrameAsPng) {
 
 }  // namespace
 }  // namespace tq::render::test
+
+namespace tq::render::test {
+namespace {
+
+// The reflection recipe a mirror component follows: the view reflected
+// about the plane, an oblique near plane on the mirror, inverted culling,
+// drawn into a texture the mirror's material samples on screen.
+class MirrorRecipe : public GpuTest {
+  protected:
+    static Mat4 reflectionAbout(const Vec4& p) {
+        Mat4 m(1.f);  // column-major: m[column][row]
+        m[0][0] = 1 - 2 * p.x * p.x;
+        m[1][0] = -2 * p.x * p.y;
+        m[2][0] = -2 * p.x * p.z;
+        m[3][0] = -2 * p.w * p.x;
+        m[0][1] = -2 * p.y * p.x;
+        m[1][1] = 1 - 2 * p.y * p.y;
+        m[2][1] = -2 * p.y * p.z;
+        m[3][1] = -2 * p.w * p.y;
+        m[0][2] = -2 * p.z * p.x;
+        m[1][2] = -2 * p.z * p.y;
+        m[2][2] = 1 - 2 * p.z * p.z;
+        m[3][2] = -2 * p.w * p.z;
+        return m;
+    }
+
+    // Renders the reflection of `main` about the plane y = 0 into `texture`.
+    void reflect(Camera& main, Camera& eye, const std::shared_ptr<RenderTexture>& texture,
+                 bool oblique) {
+        const Vec3 normal(0.f, 1.f, 0.f), pos(0.f);
+        const Vec4 plane(normal, -glm::dot(normal, pos));
+        eye.setWorldToCameraMatrix(main.worldToCameraMatrix() * reflectionAbout(plane));
+        const Mat4 m = eye.worldToCameraMatrix();
+        const Vec3 cpos = Vec3(m * Vec4(pos, 1.f));
+        const Vec3 cnormal = glm::normalize(Vec3(m * Vec4(normal, 0.f)));
+        const Vec4 clip(cnormal, -glm::dot(cpos, cnormal));
+        eye.setProjectionMatrix(oblique ? main.calculateObliqueMatrix(clip)
+                                        : main.projectionMatrix());
+        eye.targetTexture = texture;
+        eye.cullingMask = ~(1u << 4);
+        renderer->settings().invertCulling = true;
+        eye.render();
+        renderer->settings().invertCulling = false;
+    }
+};
+
+TEST_F(MirrorRecipe, ShowsWhatIsAboveTheMirrorAndNothingBelowIt) {
+    Camera& main = addCamera("Main Camera", Vec3(0.f, 2.f, -6.f));
+    main.transform().lookAt(Vec3(0.f, 0.f, 0.f));
+    Camera& eye = addCamera("Mirror Camera");
+    eye.setEnabled(false);
+    auto texture = std::make_shared<RenderTexture>(kSize, kSize, 16);
+
+    auto mat = std::make_shared<Material>(Shader::Reflective);
+    mat->setFloat("_ReflectionStrength", 1.f);
+    GameObject& floor = engine->createObject("Mirror");
+    floor.setLayer(4);
+    floor.addComponent<MeshRenderer>(meshes::plane(40.f, 40.f), mat);
+
+    const Vec3 above(0.f, 1.f, 4.f);
+    addObject("Above", meshes::box(Vec3(1.5f)), kRed, above);
+    // Under the floor, exactly where the reflected view of the red box passes:
+    // only the oblique near plane keeps it out of the reflection.
+    const Vec3 ray = Vec3(0.f, -1.f, 4.f) - main.transform().position();
+    const Vec3 hidden = main.transform().position() + ray * 0.3f;
+    addObject("Below", meshes::box(Vec3(0.6f)), kGreen, Vec3(hidden.x, -hidden.y, hidden.z));
+    mat->setTexture("_ReflectionTex", texture);
+
+    const Vec3 v = main.worldToViewportPoint(Vec3(0.f, -1.f, 4.f));
+    const int px = static_cast<int>(v.x * kSize), py = static_cast<int>((1.f - v.y) * kSize);
+    struct Case {
+        bool oblique;
+        Vec4 inMirror;
+    } cases[] = {{true, kRed}, {false, kGreen}};
+    for (const Case& c : cases) {
+        reflect(main, eye, texture, c.oblique);
+        frame();
+        EXPECT_TRUE(near(pixel(renderer->readScreen(), px, py), c.inMirror))
+            << "oblique " << c.oblique;
+    }
+}
+
+}  // namespace
+}  // namespace tq::render::test
