@@ -373,7 +373,8 @@ bool Engine::loadSceneNow(int buildIndex) {
 }
 
 void Engine::performLoad(int slot) {
-    for (auto& [order, s] : systems_) s->sceneUnloading(*this);
+    const auto systems = systems_;
+    for (auto& [order, s] : systems) s->sceneUnloading(*this);
     for (GameObject* r : roots())
         if (!r->keptAlive_ && !r->destroyPending_) destroyNow(*r);
     processDestroys();
@@ -384,9 +385,12 @@ void Engine::performLoad(int slot) {
     {
         Batch batch(*this);
         if (scene.builder) scene.builder(*this);
-        for (auto& [order, s] : systems_) s->sceneBuilt(*this);
+        // Fresh copies: the builder may have brought new systems along.
+        const auto built = systems_;
+        for (auto& [order, s] : built) s->sceneBuilt(*this);
     }
-    for (auto& [order, s] : systems_) s->sceneLoaded(*this);
+    const auto loaded = systems_;
+    for (auto& [order, s] : loaded) s->sceneLoaded(*this);
 }
 
 // --- delayed calls ----------------------------------------------------------------
@@ -438,8 +442,9 @@ void Engine::step(double realDt) {
     // 5. sequences and delayed calls
     scheduler_.resumeDue(now);
     runDelayedCalls();
-    // 6. simulation
-    for (auto& [order, s] : systems_) s->simulate(*this);
+    // 6. simulation (systems added during the frame join next frame)
+    const auto systems = systems_;
+    for (auto& [order, s] : systems) s->simulate(*this);
     // 7. late updates
     const std::size_t m = components_.size();
     for (std::size_t i = 0; i < m; ++i) {
@@ -447,7 +452,7 @@ void Engine::step(double realDt) {
         if (c && c->active_ && c->started_) c->lateUpdate();
     }
     // 8. rendering
-    for (auto& [order, s] : systems_) s->render(*this);
+    for (auto& [order, s] : systems) s->render(*this);
     input_.endFrame();
     // 9. destroys, then the scene load
     processDestroys();

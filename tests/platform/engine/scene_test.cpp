@@ -136,6 +136,41 @@ TEST_F(Scenes, RegistryListsScenesByBuildIndex) {
     EXPECT_TRUE(engine.hasScene("Third"));
 }
 
+// A system that adds another from inside its phase, and one a scene brings.
+struct Recorder : System {
+    Journal& j;
+    std::string name;
+    std::function<void(Engine&)> onSimulate;
+    Recorder(Journal& journal, std::string n) : j(journal), name(std::move(n)) {}
+    void simulate(Engine& e) override {
+        j.push_back(name + ":simulate");
+        if (onSimulate) std::exchange(onSimulate, nullptr)(e);
+    }
+    void sceneBuilt(Engine&) override { j.push_back(name + ":built"); }
+    void sceneLoaded(Engine&) override { j.push_back(name + ":loaded"); }
+};
+
+TEST_F(Scenes, SystemsAddedMidPhaseJoinNextFrame) {
+    auto first = std::make_shared<Recorder>(j, "first");
+    first->onSimulate = [this](Engine& e) {
+        e.addSystem(std::make_shared<Recorder>(j, "late"), -1);
+    };
+    engine.addSystem(first);
+    engine.step(kDt);
+    EXPECT_EQ(j, (Journal{"first:simulate"}));
+    j.clear();
+    engine.step(kDt);
+    EXPECT_EQ(j, (Journal{"late:simulate", "first:simulate"}));
+}
+
+TEST_F(Scenes, SystemBroughtByASceneHearsItsOwnLoad) {
+    engine.registerScene("WithSystem", 7, [this](Engine& e) {
+        e.addSystem(std::make_shared<Recorder>(j, "brought"));
+    });
+    engine.loadSceneNow("WithSystem");
+    EXPECT_EQ(j, (Journal{"brought:built", "brought:loaded"}));
+}
+
 // --- finding ---------------------------------------------------------------
 
 struct Marker : Component {};
