@@ -150,7 +150,7 @@ bool NavWorld::samplePosition(const Vec3& point, float maxDistance, Vec3& onMesh
     if (!(maxDistance > 0.f)) return false;
     const_cast<NavWorld*>(this)->ensureBaked();
     float ext[3] = {maxDistance, maxDistance, maxDistance};
-    Vec3 found;
+    Vec3 found(0.f);
     if (!impl_->nearest(point, ext, found)) return false;
     onMesh = found;
     return true;
@@ -159,7 +159,7 @@ bool NavWorld::samplePosition(const Vec3& point, float maxDistance, Vec3& onMesh
 NavPath NavWorld::calculatePath(const Vec3& from, const Vec3& to) const {
     const_cast<NavWorld*>(this)->ensureBaked();
     NavPath path;
-    Vec3 start, end;
+    Vec3 start(0.f), end(0.f);
     dtPolyRef s = impl_->nearest(from, kSnapExtents, start);
     dtPolyRef e = impl_->nearest(to, kSnapExtents, end);
     if (!s || !e) return path;
@@ -294,8 +294,10 @@ dtCrowdAgentParams paramsFor(const NavAgent& a, float maxSpeed) {
     p.collisionQueryRange = p.radius * 12.f;
     p.pathOptimizationRange = p.radius * 30.f;
     p.separationWeight = 2.f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                    DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    // No per-frame visibility shortcuts: paths come string-pulled from the
+    // search already, and the raycast per agent per frame costs the most.
+    p.updateFlags =
+        DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_TOPO;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = 0;
     return p;
@@ -364,7 +366,7 @@ bool NavWorld::join(NavAgent& agent) {
     }
     float d = std::max(agent.placementDistance, 0.01f);
     float ext[3] = {d, d, d};
-    Vec3 onMesh;
+    Vec3 onMesh(0.f);
     if (!impl_->nearest(agent.transform().position(), ext, onMesh)) return false;
     float p[3];
     toArr(onMesh, p);
@@ -402,11 +404,11 @@ bool NavWorld::requestPath(NavAgent& agent, const Vec3& target) {
     if (agent.crowdIndex_ < 0 || !impl_->crowd) return false;
     dtCrowd& crowd = *impl_->crowd;
     dtCrowdAgent* ag = crowd.getEditableAgent(agent.crowdIndex_);
-    Vec3 end;
+    Vec3 end(0.f);
     dtPolyRef e = impl_->nearest(target, kSnapExtents, end);
     dtPolyRef s = ag->corridor.getFirstPoly();
     if (!s) {
-        Vec3 ignored;
+        Vec3 ignored(0.f);
         s = impl_->nearest(toVec(ag->npos), kSnapExtents, ignored);
     }
     std::vector<dtPolyRef> polys(kMaxPathPolys);
