@@ -146,6 +146,19 @@ void BM_LitScene(benchmark::State& state) {
 }
 BENCHMARK(BM_LitScene)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same scene with sun shadows (one extra depth pass).
+void BM_LitSceneShadows(benchmark::State& state) {
+    Scene s;
+    if (!s.build(static_cast<int>(state.range(0)), 0)) {
+        state.SkipWithError("no OpenGL 3.3 context");
+        return;
+    }
+    s.renderer->settings().shadows = true;
+    runFrames(state, s);
+    state.counters["shadow_casters"] = s.renderer->stats().shadowCasters;
+}
+BENCHMARK(BM_LitSceneShadows)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same 500-object scene with 200 widgets over it.
 void BM_LitSceneWithWidgets(benchmark::State& state) {
     Scene s;

@@ -88,6 +88,8 @@ void buildWorld(Engine& e) {
         render::RenderSettings& s = r->settings();
         s.skybox =
             Material::sky(Vec4(0.30f, 0.50f, 0.78f, 1.f), kHorizon, Vec4(0.40f, 0.42f, 0.38f, 1.f));
+        s.shadows = true;
+        s.shadowDistance = 60.f;
         s.fog = true;
         s.fogColor = kHorizon;
         s.fogStart = 25.f;

@@ -61,7 +61,8 @@ void freeTarget(GpuTarget& t) {
     if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
     if (t.color) glDeleteTextures(1, &t.color);
     if (t.depth) glDeleteRenderbuffers(1, &t.depth);
-    t.fbo = t.color = t.depth = 0;
+    if (t.depthTexture) glDeleteTextures(1, &t.depthTexture);
+    t.fbo = t.color = t.depth = t.depthTexture = 0;
     t.drawn = false;
 }
 
@@ -100,6 +101,8 @@ Renderer::Gpu::~Gpu() {
     for (auto& [key, img] : images) glDeleteTextures(1, &img.texture);
     for (auto& [id, t] : targets) freeTarget(t);
     freeTarget(screen);
+    freeTarget(shadowMap);
+    glDeleteProgram(shadow.id);
     glDeleteProgram(scene.id);
     glDeleteProgram(sky.id);
     glDeleteProgram(overlay.id);
@@ -116,7 +119,9 @@ bool Renderer::Gpu::init(std::string& error) {
     sky.id = scene.id ? link(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error) : 0;
     overlay.id =
         sky.id ? link(shaders::kOverlayVertex, shaders::kOverlayFragment, "widget", error) : 0;
-    if (!overlay.id) return false;
+    shadow.id =
+        overlay.id ? link(shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error) : 0;
+    if (!shadow.id) return false;
 
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     GLuint p = scene.id;
@@ -141,9 +146,16 @@ bool Renderer::Gpu::init(std::string& error) {
     scene.fogParams = loc(p, "uFogParams");
     scene.reflectionTex = loc(p, "uReflectionTex");
     scene.reflectionStrength = loc(p, "uReflectionStrength");
+    scene.shadowMap = loc(p, "uShadowMap");
+    scene.shadowMatrix = loc(p, "uShadowMatrix");
+    scene.shadowStrength = loc(p, "uShadowStrength");
+    scene.shadowTexel = loc(p, "uShadowTexel");
     glUseProgram(p);
     glUniform1i(scene.mainTex, 0);
     glUniform1i(scene.reflectionTex, 1);
+    glUniform1i(scene.shadowMap, 2);
+    shadow.model = loc(shadow.id, "uModel");
+    shadow.lightViewProj = loc(shadow.id, "uLightViewProj");
 
     p = sky.id;
     sky.invViewProj = loc(p, "uInvViewProj");
@@ -196,6 +208,8 @@ bool Renderer::Gpu::init(std::string& error) {
     glSamplerParameteri(samplerClamp, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(samplerClamp, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glSamplerParameteri(samplerClamp, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // A shadow sampler always has a depth texture to compare with.
+    shadowTarget(1);
     if (glGetError() != GL_NO_ERROR) {
         error = "OpenGL reported an error while the renderer started";
         return false;
@@ -309,6 +323,32 @@ GpuTarget& Renderer::Gpu::screenTarget(int width, int height) {
     if (!screen.fbo || screen.width != width || screen.height != height)
         makeTarget(screen, width, height, 24);
     return screen;
+}
+
+GpuTarget& Renderer::Gpu::shadowTarget(int size) {
+    if (shadowMap.fbo && shadowMap.width == size) return shadowMap;
+    freeTarget(shadowMap);
+    shadowMap.width = shadowMap.height = size;
+    shadowMap.depthBits = 24;
+    glGenTextures(1, &shadowMap.depthTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowMap.depthTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowMap.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                           shadowMap.depthTexture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return shadowMap;
 }
 
 void Renderer::Gpu::present(int windowWidth, int windowHeight) {

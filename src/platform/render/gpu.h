@@ -24,6 +24,8 @@ extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kOverlayVertex;
 extern const char* const kOverlayFragment;
+extern const char* const kShadowVertex;
+extern const char* const kShadowFragment;
 }  // namespace shaders
 
 struct GpuMesh {
@@ -43,7 +45,8 @@ struct GpuImage {
 struct GpuTarget {
     GLuint fbo = 0;
     GLuint color = 0;
-    GLuint depth = 0;
+    GLuint depth = 0;         // renderbuffer
+    GLuint depthTexture = 0;  // the shadow map's, sampled
     int width = 0;
     int height = 0;
     int depthBits = 0;
@@ -56,12 +59,18 @@ struct SceneProgram {
     GLuint id = 0;
     GLint model, viewProj, normalMatrix, color, emission, mainTex, mainTexFlip, lit, lightDir,
         lightColor, ambientSky, ambientGround, pointCount, pointPosRange, pointColor, cameraPos,
-        fogMode, fogColor, fogParams, reflectionTex, reflectionStrength;
+        fogMode, fogColor, fogParams, reflectionTex, reflectionStrength, shadowMap, shadowMatrix,
+        shadowStrength, shadowTexel;
 };
 
 struct SkyProgram {
     GLuint id = 0;
     GLint invViewProj, rayDepths, sky, horizon, ground, exponent, sunSize, sunDir, sunColor;
+};
+
+struct ShadowProgram {
+    GLuint id = 0;
+    GLint model, lightViewProj;
 };
 
 struct OverlayProgram {
@@ -73,6 +82,8 @@ struct Renderer::Gpu {
     SceneProgram scene;
     SkyProgram sky;
     OverlayProgram overlay;
+    ShadowProgram shadow;
+    GpuTarget shadowMap;  // depth only, compared on sampling
     GLuint emptyVao = 0;
     GLuint overlayVao = 0;
     GLuint overlayVbo = 0;
@@ -101,6 +112,7 @@ struct Renderer::Gpu {
     // The texture a render texture's id names, or 0 if nothing drew it.
     GLuint targetColor(std::uint32_t id) const;
     GpuTarget& screenTarget(int width, int height);
+    GpuTarget& shadowTarget(int size);
 
     // Copies the screen target to the window's framebuffer.
     void present(int windowWidth, int windowHeight);

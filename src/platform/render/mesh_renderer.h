@@ -22,6 +22,8 @@ class MeshRenderer : public Component {
     std::shared_ptr<Mesh> mesh;
     // Empty slots are allowed and skipped.
     std::vector<std::shared_ptr<Material>> sharedMaterials;
+    // Drawn into the sun's shadow map when the scene has shadows.
+    bool castShadows = true;
 
     // The first slot, or null.
     std::shared_ptr<Material> sharedMaterial() const;

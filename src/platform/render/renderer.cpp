@@ -5,7 +5,10 @@
 #include "platform/render/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/engine/game_object.h"
 #include "platform/render/camera.h"
@@ -85,7 +88,14 @@ void Renderer::render(Engine& engine) {
     glClearColor(0.f, 0.f, 0.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    for (Camera* camera : Camera::allCameras(engine)) drawCamera(*camera, scene);
+    const std::vector<Camera*> cameras = Camera::allCameras(engine);
+    shadowReady_ = false;
+    if (settings_.shadows && scene.sun && !cameras.empty()) {
+        Camera* main = Camera::main(engine);
+        shadowReady_ = drawShadowMap(main ? *main : *cameras.front(), scene);
+    }
+    for (Camera* camera : cameras) drawCamera(*camera, scene);
+    shadowReady_ = false;
     if (const ui::DrawListSource* widgets = engine.service<ui::DrawListSource>())
         drawOverlay(widgets->drawList());
 
@@ -253,6 +263,13 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
     glUniform1i(sp.fogMode, fogMode);
     glUniform3f(sp.fogColor, settings_.fogColor.r, settings_.fogColor.g, settings_.fogColor.b);
     glUniform3f(sp.fogParams, settings_.fogStart, settings_.fogEnd, settings_.fogDensity);
+    glUniformMatrix4fv(sp.shadowMatrix, 1, GL_FALSE, &shadowMatrix_[0][0]);
+    glUniform1f(sp.shadowStrength,
+                shadowReady_ ? std::clamp(settings_.shadowStrength, 0.f, 1.f) : 0.f);
+    glUniform1f(sp.shadowTexel, 1.f / static_cast<float>(gpu.shadowMap.width));
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, gpu.shadowMap.depthTexture);
+    glBindSampler(2, 0);  // the texture's own compare mode, not a sampler's
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -337,6 +354,68 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
 
     Camera::s_current = outer;
     current_ = outer;
+}
+
+bool Renderer::drawShadowMap(const Camera& camera, const FrameScene& scene) {
+    Gpu& gpu = *gpu_;
+    const Vec3 sunDir = math::normalizedOrZero(scene.sun->transform().forward());
+    if (sunDir == Vec3(0.f)) return false;
+    const int size = std::clamp(settings_.shadowMapSize, 64, 4096);
+    const float r = std::max(settings_.shadowDistance, 1.f) * 0.5f;
+
+    // The square of ground in front of the camera, seen from the sun.
+    const Mat4 toCamera = glm::inverse(camera.worldToCameraMatrix());
+    const Vec3 forward = math::normalizedOrZero(Vec3(toCamera * Vec4(0.f, 0.f, -1.f, 0.f)));
+    Vec3 centre = camera.position() + forward * r;
+    const Vec3 up = std::abs(sunDir.y) > 0.99f ? math::kForward : math::kUp;
+    // Whole shadow-map pixels only, so edges do not crawl as the camera moves.
+    const Mat4 turn = glm::lookAt(Vec3(0.f), sunDir, up);
+    const float texel = 2.f * r / static_cast<float>(size);
+    Vec3 c = Vec3(turn * Vec4(centre, 1.f));
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    centre = Vec3(glm::inverse(turn) * Vec4(c, 1.f));
+    const Mat4 view = glm::lookAt(centre - sunDir * (3.f * r), centre, up);
+    const Mat4 viewProj = glm::ortho(-r, r, -r, r, 0.f, 5.f * r) * view;
+    const Frustum frustum = Frustum::fromMatrix(viewProj);
+
+    GpuTarget& map = gpu.shadowTarget(size);
+    glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+    glViewport(0, 0, size, size);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);  // open meshes (ground, planes) cast from either side
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.f);
+    glUseProgram(gpu.shadow.id);
+    glUniformMatrix4fv(gpu.shadow.lightViewProj, 1, GL_FALSE, &viewProj[0][0]);
+    for (MeshRenderer* mr : scene.renderers) {
+        if (!mr->isActiveAndEnabled() || !mr->castShadows || !mr->mesh ||
+            mr->mesh->vertexCount() == 0)
+            continue;
+        const bool solid = std::any_of(
+            mr->sharedMaterials.begin(), mr->sharedMaterials.end(),
+            [](const auto& m) { return m && !m->transparent && m->shader() != Shader::Sky; });
+        if (!solid) continue;
+        const Mat4 model = mr->transform().localToWorldMatrix();
+        if (!frustum.intersects(mr->mesh->bounds().transformed(model))) continue;
+        const GpuMesh* mesh = gpu.mesh(mr->mesh);
+        glUniformMatrix4fv(gpu.shadow.model, 1, GL_FALSE, &model[0][0]);
+        glBindVertexArray(mesh->vao);
+        glDrawArrays(GL_TRIANGLES, 0, mesh->count);
+        ++stats_.drawCalls;
+        ++stats_.shadowCasters;
+        stats_.triangles += static_cast<std::uint64_t>(mesh->count / 3);
+    }
+    glBindVertexArray(0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    // Clip space to shadow-map coordinates and depth in [0, 1].
+    shadowMatrix_ =
+        glm::translate(Mat4(1.f), Vec3(0.5f)) * glm::scale(Mat4(1.f), Vec3(0.5f)) * viewProj;
+    return true;
 }
 
 void Renderer::drawOverlay(const ui::DrawList& list) {

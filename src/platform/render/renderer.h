@@ -48,6 +48,12 @@ struct RenderSettings {
     // Mirrored views reverse the triangles' winding; this flips which faces
     // are culled for every draw while it is set.
     bool invertCulling = false;
+    // Sun shadows: one shadow map a frame, over `shadowDistance` metres in
+    // front of the main camera; every camera of the frame uses it.
+    bool shadows = false;
+    float shadowDistance = 40.f;   // metres
+    float shadowStrength = 0.65f;  // [0, 1], how much of the sun a shadow takes
+    int shadowMapSize = 1024;      // pixels, square
     // Drawn by cameras that clear to the sky and have no Skybox of their own.
     std::shared_ptr<Material> skybox =
         Material::sky(Vec4(0.32f, 0.52f, 0.80f, 1.f), Vec4(0.78f, 0.85f, 0.90f, 1.f),
@@ -63,6 +69,7 @@ struct FrameStats {
     int objectsVisible = 0;  // renderers that passed mask and frustum tests
     int objectsCulled = 0;   // renderers on a drawn layer but out of view
     std::uint64_t triangles = 0;
+    int shadowCasters = 0;  // draws into the shadow map (in drawCalls too)
 };
 
 class Renderer : public System {
@@ -115,9 +122,13 @@ class Renderer : public System {
     static FrameScene gather(const Engine& engine);
     void drawCamera(Camera& camera, const FrameScene& scene);
     void drawOverlay(const ui::DrawList& list);
+    // Draws the sun's shadow map around `camera`; false without a sun.
+    bool drawShadowMap(const Camera& camera, const FrameScene& scene);
 
     std::unique_ptr<Gpu> gpu_;
     const FrameScene* frame_ = nullptr;  // the objects gathered for this frame, during render()
+    bool shadowReady_ = false;           // this frame's shadow map is drawn
+    Mat4 shadowMatrix_{1.f};             // world to shadow-map [0, 1] coordinates
     RenderSettings settings_;
     FrameStats stats_;
     Camera* current_ = nullptr;

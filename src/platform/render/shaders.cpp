@@ -13,7 +13,9 @@ layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMatrix;
+uniform mat4 uShadowMatrix;
 out vec3 vWorldPos;
+out vec4 vShadowPos;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
@@ -25,6 +27,7 @@ void main() {
     vUv = aUv;
     vColor = aColor;
     vClip = uViewProj * world;
+    vShadowPos = uShadowMatrix * world;
     gl_Position = vClip;
 }
 )";
@@ -35,6 +38,7 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vClip;
+in vec4 vShadowPos;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform sampler2D uMainTex;
@@ -53,7 +57,25 @@ uniform vec3 uFogColor;
 uniform vec3 uFogParams;        // start, end, density
 uniform sampler2D uReflectionTex;
 uniform float uReflectionStrength;
+uniform highp sampler2DShadow uShadowMap;
+uniform float uShadowStrength;  // 0: no shadows
+uniform float uShadowTexel;     // one shadow-map pixel, in [0, 1] units
 layout(location = 0) out vec4 fragColor;
+
+// How much sun reaches the fragment, four filtered taps.
+float sunlight(float facing) {
+    if (uShadowStrength <= 0.0) return 1.0;
+    vec3 p = vShadowPos.xyz / vShadowPos.w;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    // Surfaces turned from the sun need more bias against acne.
+    p.z -= uShadowTexel * (1.5 + 3.0 * (1.0 - facing));
+    float h = 0.5 * uShadowTexel;
+    float lit = texture(uShadowMap, vec3(p.xy + vec2(-h, -h), p.z)) +
+                texture(uShadowMap, vec3(p.xy + vec2(h, -h), p.z)) +
+                texture(uShadowMap, vec3(p.xy + vec2(-h, h), p.z)) +
+                texture(uShadowMap, vec3(p.xy + vec2(h, h), p.z));
+    return 1.0 - uShadowStrength * (1.0 - lit * 0.25);
+}
 
 void main() {
     vec2 uv = vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uMainTexFlip));
@@ -62,7 +84,8 @@ void main() {
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
         vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        light += uLightColor * max(dot(n, -uLightDir), 0.0);
+        float facing = max(dot(n, -uLightDir), 0.0);
+        light += uLightColor * facing * (facing > 0.0 ? sunlight(facing) : 1.0);
         for (int i = 0; i < 4; ++i) {
             if (i >= uPointCount) break;
             vec3 d = uPointPosRange[i].xyz - vWorldPos;
@@ -159,6 +182,18 @@ void main() {
     if (uAlphaOnly == 1) t = vec4(1.0, 1.0, 1.0, t.r);
     fragColor = vColor * t;
 }
+)";
+
+const char* const kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * (uModel * vec4(aPosition, 1.0)); }
+)";
+
+const char* const kShadowFragment = R"(
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
 )";
 
 }  // namespace tq::render::shaders

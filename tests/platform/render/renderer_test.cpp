@@ -313,6 +313,47 @@ TEST_F(Pixels, LightingFollowsTheSunAndThePixelLightCount) {
     }
 }
 
+TEST_F(Pixels, SunShadowsFallOnlyWhereACasterBlocksTheSun) {
+    RenderSettings& settings = renderer->settings();
+    settings.ambientSky = settings.ambientGround = Vec3(0.1f);
+    settings.shadowStrength = 1.f;
+    Camera& cam = addCamera("Main Camera", Vec3(0.f, 5.f, -5.f));
+    cam.transform().lookAt(Vec3(0.f));
+    GameObject& sun = engine->createObject("Sun");
+    sun.transform().setEulerAngles(Vec3(90.f, 0.f, 0.f));
+    ASSERT_LT(sun.transform().forward().y, -0.99f);
+    sun.addComponent<Light>().color = Vec3(0.5f);
+    engine->createObject("Floor").addComponent<MeshRenderer>(meshes::plane(20.f, 20.f),
+                                                             Material::lit(Vec4(1.f)));
+    GameObject& box = engine->createObject("Box");
+    box.transform().setPosition(Vec3(0.f, 3.f, 0.f));
+    MeshRenderer& caster =
+        box.addComponent<MeshRenderer>(meshes::box(Vec3(2.f)), Material::lit(Vec4(1.f)));
+    auto at = [&](Vec3 world) {
+        Vec3 v = cam.worldToViewportPoint(world);
+        return pixel(renderer->readScreen(), static_cast<int>(v.x * kSize),
+                     static_cast<int>((1.f - v.y) * kSize));
+    };
+    struct Case {
+        const char* what;
+        bool shadows;
+        bool casts;
+        float underBox;
+    } cases[] = {
+        {"shadows on", true, true, 0.1f},
+        {"shadows off", false, true, 0.6f},
+        {"the box casts none", true, false, 0.6f},
+    };
+    for (const Case& c : cases) {
+        settings.shadows = c.shadows;
+        caster.castShadows = c.casts;
+        frame();
+        EXPECT_TRUE(near(at(Vec3(0.f, 0.f, 0.f)), Vec4(c.underBox), 0.03f)) << c.what;
+        EXPECT_TRUE(near(at(Vec3(4.f, 0.f, 0.f)), Vec4(0.6f), 0.03f)) << c.what << ": open ground";
+        EXPECT_EQ(renderer->stats().shadowCasters, c.shadows ? (c.casts ? 2 : 1) : 0) << c.what;
+    }
+}
+
 TEST_F(Pixels, FogFadesDistantObjectsIntoItsColour) {
     addCamera();
     addObject("Box", meshes::box(), kRed, Vec3(0.f, 0.f, 20.f));
