@@ -26,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFrame = 1.0 / 60.0;
 
 float hills(float x, float z) {
-    return 9.f * std::sin(x * 0.021f) * std::cos(z * 0.017f) + 3.f * std::sin(x * 0.07f + 1.f) * std::sin(z * 0.05f);
+    return 9.f * std::sin(x * 0.021f) * std::cos(z * 0.017f) +
+           3.f * std::sin(x * 0.07f + 1.f) * std::sin(z * 0.05f);
 }
 
 void buildMap(Engine& engine) {
@@ -136,7 +137,8 @@ void BM_AgentsWalking(benchmark::State& state) {
         for (std::size_t k = 0; k < perFrame; ++k) newGoal(*herd[next++ % herd.size()]);
         engine.step(kFrame);
     }
-    double s = std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(state.iterations());
+    double s = std::chrono::duration<double>(Clock::now() - t0).count() /
+               static_cast<double>(state.iterations());
     gFrameSeconds[n] = s;
     int moving = 0;
     for (NavAgent* a : herd) moving += glm::length(a->velocity()) > 0.5f ? 1 : 0;
@@ -153,13 +155,19 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    auto pct = [](int n) { return gFrameSeconds.count(n) ? 100.0 * gFrameSeconds[n] / kFrame : -1.0; };
+    auto pct = [](int n) {
+        return gFrameSeconds.count(n) ? 100.0 * gFrameSeconds[n] / kFrame : -1.0;
+    };
     std::printf("\nnavigation figures (hunting map 384 m, 600 obstacles; one run)\n");
-    std::printf("  bake: %.0f ms (%d polygons, %d tiles); from the cache: %.1f ms; cache is %.0f x faster (goal >= 10)\n",
-                gBakeSeconds * 1e3, gPolygons, gTiles, gLoadSeconds * 1e3,
-                gLoadSeconds > 0 ? gBakeSeconds / gLoadSeconds : -1.0);
+    std::printf(
+        "  bake: %.0f ms (%d polygons, %d tiles); from the cache: %.1f ms; cache is %.0f x faster "
+        "(goal >= 10)\n",
+        gBakeSeconds * 1e3, gPolygons, gTiles, gLoadSeconds * 1e3,
+        gLoadSeconds > 0 ? gBakeSeconds / gLoadSeconds : -1.0);
     std::printf("  200 agents walking: %.2f %% of a 16.7 ms frame (goal <= 5 %%)\n", pct(200));
-    std::printf("  250 / 500 / 1000 agents: %.2f / %.2f / %.2f %% of a frame; 1000 costs %.1f x 250\n", pct(250),
-                pct(500), pct(1000), gFrameSeconds.count(250) ? gFrameSeconds[1000] / gFrameSeconds[250] : -1.0);
+    std::printf(
+        "  250 / 500 / 1000 agents: %.2f / %.2f / %.2f %% of a frame; 1000 costs %.1f x 250\n",
+        pct(250), pct(500), pct(1000),
+        gFrameSeconds.count(250) ? gFrameSeconds[1000] / gFrameSeconds[250] : -1.0);
     return 0;
 }

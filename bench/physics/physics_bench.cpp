@@ -27,7 +27,8 @@ constexpr int kTerrainLayer = 8;
 constexpr int kSegments = 2048;
 
 float hills(float x, float z) {
-    return 9.f * std::sin(x * 0.021f) * std::cos(z * 0.017f) + 3.f * std::sin(x * 0.07f + 1.f) * std::sin(z * 0.05f);
+    return 9.f * std::sin(x * 0.021f) * std::cos(z * 0.017f) +
+           3.f * std::sin(x * 0.07f + 1.f) * std::sin(z * 0.05f);
 }
 
 struct Segment {
@@ -44,13 +45,16 @@ struct HuntingWorld {
     std::vector<Vec3> heads;         // third-person camera origins
 
     HuntingWorld() {
-        ground = std::make_shared<Heightmap>(Heightmap::fromFunction(201, 201, 2.f, Vec3(-200.f, 0.f, -200.f), hills));
+        ground = std::make_shared<Heightmap>(
+            Heightmap::fromFunction(201, 201, 2.f, Vec3(-200.f, 0.f, -200.f), hills));
         Engine::Batch batch(engine);
         GameObject& t = engine.createObject("Terrain");
         t.setLayer(kTerrainLayer);
         t.addComponent<HeightfieldCollider>(ground);
         Random& rnd = engine.random();
-        auto onGround = [&](float x, float z, float up) { return Vec3(x, ground->sample(x, z) + up, z); };
+        auto onGround = [&](float x, float z, float up) {
+            return Vec3(x, ground->sample(x, z) + up, z);
+        };
         for (int i = 0; i < 2000; ++i) {
             float x = rnd.range(-195.f, 195.f), z = rnd.range(-195.f, 195.f);
             GameObject& o = engine.createObject("Thing");
@@ -99,7 +103,8 @@ HuntingWorld& world() {
 std::map<std::string, double> gNanos;  // mean ns per query, by figure name
 
 template <class Query>
-void runQueries(benchmark::State& state, const std::vector<Segment>& segs, const char* figure, Query q) {
+void runQueries(benchmark::State& state, const std::vector<Segment>& segs, const char* figure,
+                Query q) {
     std::size_t i = 0, n = 0;
     auto t0 = Clock::now();
     for (auto _ : state) {
@@ -107,7 +112,8 @@ void runQueries(benchmark::State& state, const std::vector<Segment>& segs, const
         benchmark::DoNotOptimize(q(s));
         ++n;
     }
-    double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / static_cast<double>(n);
+    double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() /
+                static_cast<double>(n);
     gNanos[figure] = ns;
     state.SetItemsProcessed(static_cast<std::int64_t>(n));
 }
@@ -130,15 +136,21 @@ void BM_RayAllHits(benchmark::State& state) {
 }
 BENCHMARK(BM_RayAllHits);
 
-void heightfieldRays(benchmark::State& state, const std::vector<Segment>& segs, const char* figure) {
+void heightfieldRays(benchmark::State& state, const std::vector<Segment>& segs,
+                     const char* figure) {
     PhysicsWorld& p = world().physics();
     std::vector<RaycastHit> hits;
     runQueries(state, segs, figure, [&](const Segment& s) {
-        return p.raycastAll(s.from, s.to - s.from, hits, glm::length(s.to - s.from), layerMask({kTerrainLayer}));
+        return p.raycastAll(s.from, s.to - s.from, hits, glm::length(s.to - s.from),
+                            layerMask({kTerrainLayer}));
     });
 }
-void BM_HeightfieldRay20m(benchmark::State& state) { heightfieldRays(state, world().shortRays, "terrain20"); }
-void BM_HeightfieldRay200m(benchmark::State& state) { heightfieldRays(state, world().longRays, "terrain200"); }
+void BM_HeightfieldRay20m(benchmark::State& state) {
+    heightfieldRays(state, world().shortRays, "terrain20");
+}
+void BM_HeightfieldRay200m(benchmark::State& state) {
+    heightfieldRays(state, world().longRays, "terrain200");
+}
 BENCHMARK(BM_HeightfieldRay20m);
 BENCHMARK(BM_HeightfieldRay200m);
 
@@ -181,10 +193,13 @@ int main(int argc, char** argv) {
         return gNanos.count(a) && gNanos.count(b) && gNanos[b] > 0 ? gNanos[a] / gNanos[b] : -1.0;
     };
     std::printf("\nphysics figures (terrain 400 m, 2000 colliders; one run)\n");
-    std::printf("  all-hits / closest ray, same 30 m sight lines:  %.2f  (goal <= 3)\n", ratio("all", "closest"));
+    std::printf("  all-hits / closest ray, same 30 m sight lines:  %.2f  (goal <= 3)\n",
+                ratio("all", "closest"));
     std::printf("  200 m / 20 m ray over the heightfield:         %.2f  (goal <= 3)\n",
                 ratio("terrain200", "terrain20"));
-    std::printf("  camera sphere cast p99: %.2f us = %.3f %% of a 16.7 ms frame (median %.2f us; goal <= 3 %%)\n",
-                gSpherePercentile99, 100.0 * gSpherePercentile99 * 1e-6 / kFrame, gSphereMedian);
+    std::printf(
+        "  camera sphere cast p99: %.2f us = %.3f %% of a 16.7 ms frame (median %.2f us; goal <= 3 "
+        "%%)\n",
+        gSpherePercentile99, 100.0 * gSpherePercentile99 * 1e-6 / kFrame, gSphereMedian);
     return 0;
 }

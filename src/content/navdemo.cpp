@@ -38,20 +38,21 @@ std::shared_ptr<AnimatorController> deerController() {
 
 // Grazes a while, then walks to the other pasture; and back.
 class NavDemoWalker : public Component {
-public:
+  public:
     int pasture = 0;
 
-protected:
+  protected:
     void onStart() override { startSequence(Graze()); }
 
-private:
+  private:
     Sequence Graze() {
         auto* agent = gameObject().getComponent<NavAgent>();
         auto* anim = gameObject().getComponentInChildren<Animator>();
         for (;;) {
             co_await wait(random().range(0.5f, 2.5f));
             pasture = 1 - pasture;
-            Vec3 goal = kPastures[pasture] + Vec3(random().range(-4.f, 4.f), 0.f, random().range(-6.f, 6.f));
+            Vec3 goal = kPastures[pasture] +
+                        Vec3(random().range(-4.f, 4.f), 0.f, random().range(-6.f, 6.f));
             if (!agent->setDestination(goal)) continue;
             anim->setBool("Idle", false);
             anim->setBool("Walk", true);
@@ -96,8 +97,9 @@ void buildHerd(Engine& e) {
         GameObject& deer = e.createObject("Deer[" + std::to_string(i) + "]");
         deer.setLayer(kAnimalLayer);
         int side = i % 2;
-        deer.transform().setPosition(kPastures[side] + Vec3(static_cast<float>(i / 2 % 3) * 1.8f - 1.8f, 0.f,
-                                                           static_cast<float>(i / 6) * 2.f - 1.f));
+        deer.transform().setPosition(kPastures[side] +
+                                     Vec3(static_cast<float>(i / 2 % 3) * 1.8f - 1.8f, 0.f,
+                                          static_cast<float>(i / 6) * 2.f - 1.f));
         auto& capsule = deer.addComponent<CapsuleCollider>();
         capsule.setRadius(0.35f);
         capsule.setHeight(1.2f);

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "content/navdemo.h"
-#include "platform/engine/engine.h"
 #include "platform/anim/animator.h"
+#include "platform/engine/engine.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_world.h"
 
@@ -32,8 +32,10 @@ TEST(NavDemoTest, DeerCrossTheMeadowRoundTheWallWithoutStacking) {
         for (std::size_t i = 0; i < herd.size(); ++i) {
             Vec3 p = herd[i]->transform().position();
             // The wall stands at |x| < 0.6 for z in [-13, 9]: nobody walks through it.
-            ASSERT_FALSE(std::fabs(p.x) < 0.6f && p.z > -13.f && p.z < 9.f) << herd[i]->gameObject().name();
-            if (std::signbit(p.x) != std::signbit(startX[i]) && std::fabs(p.x) > 8.f) crossed[i] = true;
+            ASSERT_FALSE(std::fabs(p.x) < 0.6f && p.z > -13.f && p.z < 9.f)
+                << herd[i]->gameObject().name();
+            if (std::signbit(p.x) != std::signbit(startX[i]) && std::fabs(p.x) > 8.f)
+                crossed[i] = true;
             auto* anim = herd[i]->gameObject().getComponentInChildren<Animator>();
             walked = walked || anim->isInState("Walk");
             for (std::size_t j = i + 1; j < herd.size(); ++j)

@@ -62,7 +62,8 @@ void Animator::onEnable() {
 void Animator::onDisable() { AnimatorSystem::of(engine()).remove(*this); }
 
 void Animator::unknownParameter(std::string_view name) const {
-    std::string owner = controller_ ? "controller \"" + controller_->name() + "\"" : "no controller";
+    std::string owner =
+        controller_ ? "controller \"" + controller_->name() + "\"" : "no controller";
     std::string key = "animator parameter " + owner + "/" + std::string(name);
     log().errorOnce(key, "animator on \"" + gameObject().name() + "\" (" + owner +
                              ") has no parameter \"" + std::string(name) +
@@ -119,8 +120,10 @@ void Animator::advance(float dt) {
     const float normalized = time_ / states[static_cast<std::size_t>(state_)].length;
     for (std::size_t i = 0; i < transitions.size(); ++i) {
         const auto& t = transitions[i];
-        bool fromHere = t.from == state_ || (t.from == AnimatorController::kAnyState && t.to != state_);
-        if (!fromHere || (t.exitTime >= 0.f && normalized < t.exitTime) || !conditionsHold(i)) continue;
+        bool fromHere =
+            t.from == state_ || (t.from == AnimatorController::kAnyState && t.to != state_);
+        if (!fromHere || (t.exitTime >= 0.f && normalized < t.exitTime) || !conditionsHold(i))
+            continue;
         previous_ = state_;
         previousTime_ = time_;
         state_ = t.to;

@@ -35,7 +35,7 @@ struct AnimatorPose {
 };
 
 class Animator : public Component {
-public:
+  public:
     using PoseHook = std::function<void(const AnimatorPose&)>;
 
     explicit Animator(std::shared_ptr<const AnimatorController> controller = {});
@@ -67,11 +67,11 @@ public:
     // The animation step calls it; tests may too.
     void advance(float dt);
 
-protected:
+  protected:
     void onEnable() override;
     void onDisable() override;
 
-private:
+  private:
     void restart();
     bool conditionsHold(std::size_t transition) const;
     float phaseOf(int state, float time) const;
@@ -81,10 +81,10 @@ private:
     PoseHook hook_;
     std::vector<bool> values_;
     int state_ = 0;
-    float time_ = 0.f;       // seconds in the current state
+    float time_ = 0.f;  // seconds in the current state
     int previous_ = -1;
     float previousTime_ = 0.f;
-    float fadeLeft_ = 0.f;   // seconds of cross-fade remaining
+    float fadeLeft_ = 0.f;  // seconds of cross-fade remaining
     float fadeLength_ = 0.f;
 };
 

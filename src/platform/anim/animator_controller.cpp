@@ -39,8 +39,10 @@ AnimatorController& AnimatorController::transition(std::string_view from, std::s
     t.from = f;
     t.to = stateIndex(to);
     assert(t.to >= 0 && "transition to an unknown state");
-    assert((!conditions.empty() || exitTime >= 0.f) && "a transition needs a condition or an exit time");
-    assert((f != t.to || exitTime >= 0.f) && "a state restarting itself on a condition restarts every frame");
+    assert((!conditions.empty() || exitTime >= 0.f) &&
+           "a transition needs a condition or an exit time");
+    assert((f != t.to || exitTime >= 0.f) &&
+           "a state restarting itself on a condition restarts every frame");
     t.conditions = std::move(conditions);
     t.duration = std::max(durationSeconds, 0.f);
     t.exitTime = exitTime;

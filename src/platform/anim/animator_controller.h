@@ -24,7 +24,7 @@ struct AnimatorCondition {
 };
 
 class AnimatorController {
-public:
+  public:
     static constexpr int kAnyState = -1;
 
     struct State {
@@ -36,7 +36,7 @@ public:
         int from = kAnyState;
         int to = 0;
         std::vector<AnimatorCondition> conditions;  // all must hold
-        float duration = 0.f;   // cross-fade, seconds
+        float duration = 0.f;                       // cross-fade, seconds
         float exitTime = -1.f;  // normalized time `from` must reach first; < 0: none
     };
 
@@ -51,7 +51,8 @@ public:
     AnimatorController& transition(std::string_view from, std::string_view to,
                                    std::vector<AnimatorCondition> conditions,
                                    float durationSeconds = 0.f, float exitTime = -1.f);
-    AnimatorController& transitionFromAny(std::string_view to, std::vector<AnimatorCondition> conditions,
+    AnimatorController& transitionFromAny(std::string_view to,
+                                          std::vector<AnimatorCondition> conditions,
                                           float durationSeconds = 0.f);
 
     const std::string& name() const { return name_; }
@@ -68,9 +69,11 @@ public:
         int parameter;
         bool value;
     };
-    const std::vector<std::vector<ResolvedCondition>>& resolvedConditions() const { return resolved_; }
+    const std::vector<std::vector<ResolvedCondition>>& resolvedConditions() const {
+        return resolved_;
+    }
 
-private:
+  private:
     std::string name_;
     std::vector<std::string> parameters_;
     std::vector<bool> defaults_;

@@ -11,7 +11,7 @@ namespace tq {
 class Animator;
 
 class AnimatorSystem : public System {
-public:
+  public:
     // The engine's animation step: created, provided and added as a system
     // (order 200) on first use.
     static AnimatorSystem& of(Engine& engine);
@@ -20,7 +20,7 @@ public:
     void simulate(Engine& engine) override;
     std::size_t animatorCount() const { return animators_.size(); }
 
-private:
+  private:
     friend class Animator;
     void add(Animator& a);
     void remove(Animator& a);

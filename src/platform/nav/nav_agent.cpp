@@ -30,7 +30,9 @@ void NavAgent::resetPath() {
 
 bool NavAgent::pathPending() const { return world_ && world_->pathPending(*this); }
 
-float NavAgent::remainingDistance() const { return world_ ? world_->remainingDistance(*this) : 0.f; }
+float NavAgent::remainingDistance() const {
+    return world_ ? world_->remainingDistance(*this) : 0.f;
+}
 
 Vec3 NavAgent::velocity() const { return world_ ? world_->agentVelocity(*this) : Vec3(0.f); }
 

@@ -16,7 +16,7 @@ namespace tq {
 class NavWorld;
 
 class NavAgent : public Component {
-public:
+  public:
     // --- settings
     float speed = 3.5f;             // top speed, metres per second
     float acceleration = 8.f;       // metres per second squared, also braking
@@ -45,11 +45,11 @@ public:
     // World, metres per second.
     Vec3 velocity() const;
 
-protected:
+  protected:
     void onEnable() override;
     void onDisable() override;
 
-private:
+  private:
     friend class NavWorld;
     NavWorld* world_ = nullptr;
     int crowdIndex_ = -1;

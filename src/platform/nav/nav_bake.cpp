@@ -58,28 +58,32 @@ std::vector<std::vector<int>> binTriangles(const BakeGeometry& g, const Layout& 
     for (int t = 0; t < nt; ++t) {
         float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
         for (int k = 0; k < 3; ++k) {
-            const float* v = &g.verts[static_cast<std::size_t>(g.tris[static_cast<std::size_t>(t * 3 + k)]) * 3];
+            const float* v =
+                &g.verts[static_cast<std::size_t>(g.tris[static_cast<std::size_t>(t * 3 + k)]) * 3];
             lo[0] = std::min(lo[0], v[0]);
             hi[0] = std::max(hi[0], v[0]);
             lo[1] = std::min(lo[1], v[2]);
             hi[1] = std::max(hi[1], v[2]);
         }
         auto cell = [&](float x, float origin, int count) {
-            return std::clamp(static_cast<int>(std::floor((x - origin) / l.tileWidth)), 0, count - 1);
+            return std::clamp(static_cast<int>(std::floor((x - origin) / l.tileWidth)), 0,
+                              count - 1);
         };
         int x0 = cell(lo[0] - border, l.bounds.min[0], l.tilesX);
         int x1 = cell(hi[0] + border, l.bounds.min[0], l.tilesX);
         int z0 = cell(lo[1] - border, l.bounds.min[2], l.tilesZ);
         int z1 = cell(hi[1] + border, l.bounds.min[2], l.tilesZ);
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) bins[static_cast<std::size_t>(z * l.tilesX + x)].push_back(t);
+            for (int x = x0; x <= x1; ++x)
+                bins[static_cast<std::size_t>(z * l.tilesX + x)].push_back(t);
     }
     return bins;
 }
 
 // One tile's Detour data, empty when the tile holds nothing walkable.
-std::vector<unsigned char> bakeTile(rcContext& ctx, const BakeGeometry& g, const std::vector<int>& bin,
-                                    const Layout& l, const NavBakeSettings& s, int tx, int tz) {
+std::vector<unsigned char> bakeTile(rcContext& ctx, const BakeGeometry& g,
+                                    const std::vector<int>& bin, const Layout& l,
+                                    const NavBakeSettings& s, int tx, int tz) {
     if (bin.empty()) return {};
     rcConfig cfg{};
     cfg.cs = s.cellSize;
@@ -99,18 +103,23 @@ std::vector<unsigned char> bakeTile(rcContext& ctx, const BakeGeometry& g, const
     cfg.height = cfg.width;
     cfg.detailSampleDist = cfg.cs * 6.f;
     cfg.detailSampleMaxError = cfg.ch;
-    cfg.bmin[0] = l.bounds.min[0] + static_cast<float>(tx) * l.tileWidth - static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmin[0] = l.bounds.min[0] + static_cast<float>(tx) * l.tileWidth -
+                  static_cast<float>(cfg.borderSize) * cfg.cs;
     // Half a voxel down, so that ground lying on a voxel boundary does not
     // round up a whole voxel; levelled out again below.
     cfg.bmin[1] = l.bounds.min[1] - 0.5f * cfg.ch;
-    cfg.bmin[2] = l.bounds.min[2] + static_cast<float>(tz) * l.tileWidth - static_cast<float>(cfg.borderSize) * cfg.cs;
-    cfg.bmax[0] = l.bounds.min[0] + static_cast<float>(tx + 1) * l.tileWidth + static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmin[2] = l.bounds.min[2] + static_cast<float>(tz) * l.tileWidth -
+                  static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmax[0] = l.bounds.min[0] + static_cast<float>(tx + 1) * l.tileWidth +
+                  static_cast<float>(cfg.borderSize) * cfg.cs;
     cfg.bmax[1] = l.bounds.max[1];
-    cfg.bmax[2] = l.bounds.min[2] + static_cast<float>(tz + 1) * l.tileWidth + static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmax[2] = l.bounds.min[2] + static_cast<float>(tz + 1) * l.tileWidth +
+                  static_cast<float>(cfg.borderSize) * cfg.cs;
 
     // 1. Rasterize the tile's triangles, walkable ones marked.
     std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                       cfg.cs, cfg.ch))
         return {};
     std::vector<int> tris;
     tris.reserve(bin.size() * 3);
@@ -119,8 +128,10 @@ std::vector<unsigned char> bakeTile(rcContext& ctx, const BakeGeometry& g, const
     const int nv = static_cast<int>(g.verts.size() / 3);
     const int nt = static_cast<int>(bin.size());
     std::vector<unsigned char> areas(bin.size(), 0);
-    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, g.verts.data(), nv, tris.data(), nt, areas.data());
-    if (!rcRasterizeTriangles(&ctx, g.verts.data(), nv, tris.data(), areas.data(), nt, *solid, cfg.walkableClimb))
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, g.verts.data(), nv, tris.data(), nt,
+                            areas.data());
+    if (!rcRasterizeTriangles(&ctx, g.verts.data(), nv, tris.data(), areas.data(), nt, *solid,
+                              cfg.walkableClimb))
         return {};
 
     // 2. Keep what an agent can stand on.
@@ -130,21 +141,25 @@ std::vector<unsigned char> bakeTile(rcContext& ctx, const BakeGeometry& g, const
 
     // 3. Compact, erode by the agent radius, partition into regions.
     std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
-    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
+    if (!chf ||
+        !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
         return {};
     solid.reset();
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return {};
     if (!rcBuildDistanceField(&ctx, *chf)) return {};
-    if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return {};
+    if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
+        return {};
 
     // 4. Contours, polygons, height detail.
     std::unique_ptr<rcContourSet, ContourDeleter> cset(rcAllocContourSet());
-    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return {};
+    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
+        return {};
     if (cset->nconts == 0) return {};
     std::unique_ptr<rcPolyMesh, PolyMeshDeleter> pmesh(rcAllocPolyMesh());
     if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return {};
     std::unique_ptr<rcPolyMeshDetail, DetailDeleter> dmesh(rcAllocPolyMeshDetail());
-    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
+                                         cfg.detailSampleMaxError, *dmesh))
         return {};
     if (pmesh->npolys == 0 || pmesh->nverts >= 0xffff) return {};
     // Surfaces come out rounded up to a voxel top (half a voxel high on
@@ -211,8 +226,10 @@ TiledMesh bakeTiles(const BakeGeometry& g, const NavBakeSettings& s) {
     l.tileCells = std::max(16, s.tileSize);
     for (;;) {
         l.tileWidth = static_cast<float>(l.tileCells) * s.cellSize;
-        l.tilesX = std::max(1, static_cast<int>(std::ceil((l.bounds.max[0] - l.bounds.min[0]) / l.tileWidth)));
-        l.tilesZ = std::max(1, static_cast<int>(std::ceil((l.bounds.max[2] - l.bounds.min[2]) / l.tileWidth)));
+        l.tilesX = std::max(
+            1, static_cast<int>(std::ceil((l.bounds.max[0] - l.bounds.min[0]) / l.tileWidth)));
+        l.tilesZ = std::max(
+            1, static_cast<int>(std::ceil((l.bounds.max[2] - l.bounds.min[2]) / l.tileWidth)));
         if (ilog2(nextPow2(l.tilesX * l.tilesZ)) <= 12) break;
         l.tileCells *= 2;
     }
@@ -230,8 +247,8 @@ TiledMesh bakeTiles(const BakeGeometry& g, const NavBakeSettings& s) {
     auto worker = [&] {
         rcContext ctx(false);
         for (int i = next++; i < count; i = next++)
-            tiles[static_cast<std::size_t>(i)] =
-                bakeTile(ctx, g, bins[static_cast<std::size_t>(i)], l, s, i % l.tilesX, i / l.tilesX);
+            tiles[static_cast<std::size_t>(i)] = bakeTile(ctx, g, bins[static_cast<std::size_t>(i)],
+                                                          l, s, i % l.tilesX, i / l.tilesX);
     };
     int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
     threads = std::min(threads, count);
@@ -257,7 +274,8 @@ std::uint64_t bakeKey(const BakeGeometry& g, const NavBakeSettings& s) {
         word(w);
     };
     word(static_cast<std::uint32_t>(kFormatVersion));
-    for (float f : {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope, s.cellSize, s.cellHeight})
+    for (float f :
+         {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope, s.cellSize, s.cellHeight})
         real(f);
     word(static_cast<std::uint32_t>(s.tileSize));
     word(static_cast<std::uint32_t>(g.verts.size()));

@@ -26,7 +26,7 @@ std::uint64_t checksum(const unsigned char* p, std::size_t n) {
 }
 
 class Writer {
-public:
+  public:
     template <class T>
     void put(const T& v) {
         const auto* p = reinterpret_cast<const unsigned char*>(&v);
@@ -37,7 +37,7 @@ public:
 };
 
 class Reader {
-public:
+  public:
     Reader(const unsigned char* p, std::size_t n) : p_(p), n_(n) {}
     template <class T>
     bool get(T& v) {
@@ -54,7 +54,7 @@ public:
     }
     std::size_t left() const { return n_ - at_; }
 
-private:
+  private:
     const unsigned char* p_;
     std::size_t n_;
     std::size_t at_ = 0;
@@ -115,7 +115,8 @@ std::optional<TiledMesh> readCache(const std::filesystem::path& file, std::uint6
                                    std::string& problem) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;  // not cached yet: no problem to report
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
     if (bytes.size() < sizeof(kMagic) + sizeof(std::uint64_t)) {
         problem = "too short";
         return std::nullopt;

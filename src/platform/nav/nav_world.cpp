@@ -35,9 +35,9 @@ constexpr int kMaxCorners = 256;
 constexpr int kInitialCrowd = 64;
 constexpr float kMaxAgentRadius = 2.f;
 constexpr float kSnapExtents[3] = {2.f, 3.f, 2.f};  // destinations and path ends
-constexpr float kArrival = 0.05f;                    // metres
-constexpr float kMovedByHand = 1e-3f;                // metres
-constexpr float kTurnBelowSpeed = 0.1f;              // metres per second
+constexpr float kArrival = 0.05f;                   // metres
+constexpr float kMovedByHand = 1e-3f;               // metres
+constexpr float kTurnBelowSpeed = 0.1f;             // metres per second
 
 struct MeshDeleter {
     void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
@@ -55,7 +55,9 @@ void toArr(const Vec3& v, float* p) {
     p[1] = v.y;
     p[2] = v.z;
 }
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 float flatDistance(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
 // Along the agent's known corners to the end of its path, or -1 when the
@@ -85,9 +87,9 @@ struct NavWorld::Impl {
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     dtQueryFilter filter;
     int capacity = 0;
-    int members = 0;                      // agents in the crowd
-    std::vector<NavAgent*> byIndex;       // crowd slot -> agent
-    std::vector<Ref<NavAgent>> enabled;   // every enabled agent, on the mesh or not
+    int members = 0;                     // agents in the crowd
+    std::vector<NavAgent*> byIndex;      // crowd slot -> agent
+    std::vector<Ref<NavAgent>> enabled;  // every enabled agent, on the mesh or not
     int polygons = 0;
     int tiles = 0;
 
@@ -118,9 +120,11 @@ bool NavWorld::Impl::load(const nav::TiledMesh& tm) {
     bool ok = mesh && dtStatusSucceed(mesh->init(&p));
     for (const auto& t : tm.tiles) {
         if (!ok) break;
-        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(t.size()), DT_ALLOC_PERM));
+        auto* data =
+            static_cast<unsigned char*>(dtAlloc(static_cast<int>(t.size()), DT_ALLOC_PERM));
         std::memcpy(data, t.data(), t.size());
-        if (dtStatusFailed(mesh->addTile(data, static_cast<int>(t.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
+        if (dtStatusFailed(
+                mesh->addTile(data, static_cast<int>(t.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
             dtFree(data);
             ok = false;
         }
@@ -168,14 +172,19 @@ NavPath NavWorld::calculatePath(const Vec3& from, const Vec3& to) const {
     toArr(end, ep);
     std::vector<dtPolyRef> polys(kMaxPathPolys);
     int n = 0;
-    dtStatus st = impl_->query->findPath(s, e, sp, ep, &impl_->filter, polys.data(), &n, kMaxPathPolys);
+    dtStatus st =
+        impl_->query->findPath(s, e, sp, ep, &impl_->filter, polys.data(), &n, kMaxPathPolys);
     if (dtStatusFailed(st) || n == 0) return path;
-    bool complete = polys[static_cast<std::size_t>(n - 1)] == e && !dtStatusDetail(st, DT_PARTIAL_RESULT);
-    if (!complete) impl_->query->closestPointOnPoly(polys[static_cast<std::size_t>(n - 1)], ep, ep, nullptr);
+    bool complete =
+        polys[static_cast<std::size_t>(n - 1)] == e && !dtStatusDetail(st, DT_PARTIAL_RESULT);
+    if (!complete)
+        impl_->query->closestPointOnPoly(polys[static_cast<std::size_t>(n - 1)], ep, ep, nullptr);
     std::vector<float> corners(kMaxCorners * 3);
     int nc = 0;
-    impl_->query->findStraightPath(sp, ep, polys.data(), n, corners.data(), nullptr, nullptr, &nc, kMaxCorners);
-    for (int i = 0; i < nc; ++i) path.corners.push_back(toVec(&corners[static_cast<std::size_t>(i * 3)]));
+    impl_->query->findStraightPath(sp, ep, polys.data(), n, corners.data(), nullptr, nullptr, &nc,
+                                   kMaxCorners);
+    for (int i = 0; i < nc; ++i)
+        path.corners.push_back(toVec(&corners[static_cast<std::size_t>(i * 3)]));
     path.status = complete ? NavPath::Status::Complete : NavPath::Status::Partial;
     return path;
 }
@@ -210,9 +219,7 @@ void NavWorld::ensureBaked() {
     if (!baked_) bake();
 }
 
-void NavWorld::sceneUnloading(Engine&) {
-    baked_ = false;
-}
+void NavWorld::sceneUnloading(Engine&) { baked_ = false; }
 
 void NavWorld::sceneBuilt(Engine&) { bake(); }
 
@@ -230,7 +237,8 @@ const NavBakeReport& NavWorld::bake() {
         for (const auto& o : engine_.objects()) {
             if (o->destroyPending() || !o->activeInHierarchy()) continue;
             for (const Collider* c : o->getComponents<Collider>())
-                if (c->enabled() && c->isStatic() && !c->isTrigger()) c->appendTriangles(vs, g.tris);
+                if (c->enabled() && c->isStatic() && !c->isTrigger())
+                    c->appendTriangles(vs, g.tris);
         }
         g.verts.reserve(vs.size() * 3);
         for (const Vec3& v : vs) g.verts.insert(g.verts.end(), {v.x, v.y, v.z});
@@ -249,8 +257,8 @@ const NavBakeReport& NavWorld::bake() {
             if (!loaded) problem = "tiles rejected by Detour";
         }
         if (!problem.empty())
-            engine_.log().info("navigation cache \"" + file.string() + "\" is unusable (" + problem +
-                               "); baking the mesh again");
+            engine_.log().info("navigation cache \"" + file.string() + "\" is unusable (" +
+                               problem + "); baking the mesh again");
         report_.fromCache = loaded;
     }
 
@@ -272,7 +280,8 @@ const NavBakeReport& NavWorld::bake() {
     report_.polygons = impl_->polygons;
     report_.seconds = elapsed();
     char line[160];
-    std::snprintf(line, sizeof line, "navigation mesh: %d polygons in %d tiles from %zu triangles, %s in %.0f ms",
+    std::snprintf(line, sizeof line,
+                  "navigation mesh: %d polygons in %d tiles from %zu triangles, %s in %.0f ms",
                   report_.polygons, report_.tiles, report_.triangles,
                   report_.fromCache ? "loaded from the cache" : "baked", report_.seconds * 1000.0);
     engine_.log().info(line);
@@ -296,8 +305,8 @@ dtCrowdAgentParams paramsFor(const NavAgent& a, float maxSpeed) {
     p.separationWeight = 2.f;
     // No per-frame visibility shortcuts: paths come string-pulled from the
     // search already, and the raycast per agent per frame costs the most.
-    p.updateFlags =
-        DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_TOPO;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
+                    DT_CROWD_OPTIMIZE_TOPO;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = 0;
     return p;
@@ -417,7 +426,8 @@ bool NavWorld::requestPath(NavAgent& agent, const Vec3& target) {
     float ep[3];
     if (e && s) {
         toArr(end, ep);
-        dtStatus st = impl_->query->findPath(s, e, ag->npos, ep, &impl_->filter, polys.data(), &n, kMaxPathPolys);
+        dtStatus st = impl_->query->findPath(s, e, ag->npos, ep, &impl_->filter, polys.data(), &n,
+                                             kMaxPathPolys);
         reachable = dtStatusSucceed(st) && n > 0 && polys[static_cast<std::size_t>(n - 1)] == e &&
                     !dtStatusDetail(st, DT_PARTIAL_RESULT);
     }
@@ -458,8 +468,8 @@ float NavWorld::remainingDistance(const NavAgent& agent) const {
     const dtPathCorridor& c = ag->corridor;
     std::vector<float> corners(kMaxCorners * 3);
     int nc = 0;
-    impl_->query->findStraightPath(ag->npos, c.getTarget(), c.getPath(), c.getPathCount(), corners.data(),
-                                   nullptr, nullptr, &nc, kMaxCorners);
+    impl_->query->findStraightPath(ag->npos, c.getTarget(), c.getPath(), c.getPathCount(),
+                                   corners.data(), nullptr, nullptr, &nc, kMaxCorners);
     float d = 0.f;
     const float* from = ag->npos;
     for (int i = 0; i < nc; ++i) {
@@ -513,7 +523,8 @@ void NavWorld::simulate(Engine& engine) {
         if (a->hasPath_ && !a->finalApproach_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
             ag->ncorners == 1 && (ag->cornerFlags[0] & DT_STRAIGHTPATH_END)) {
             float d = flatDistance(toVec(ag->npos), a->destination_);
-            float reach = std::max({2.f * a->radius, top * top / (2.f * braking), a->stoppingDistance + 2.f * a->radius});
+            float reach = std::max({2.f * a->radius, top * top / (2.f * braking),
+                                    a->stoppingDistance + 2.f * a->radius});
             a->finalApproach_ = d <= reach + 0.25f;
         }
         if (a->hasPath_ && a->finalApproach_) {
@@ -553,7 +564,8 @@ void NavWorld::simulate(Engine& engine) {
             endPath(*a);
             continue;
         }
-        float left = a->finalApproach_ ? flatDistance(pos, a->destination_) : distanceByCorners(*ag);
+        float left =
+            a->finalApproach_ ? flatDistance(pos, a->destination_) : distanceByCorners(*ag);
         if (left >= 0.f && left <= a->stoppingDistance + kArrival) endPath(*a);
     }
 }

@@ -25,20 +25,20 @@ namespace tq {
 class NavAgent;
 
 struct NavBakeSettings {
-    float agentRadius = 0.4f;   // clearance kept from walls, metres
-    float agentHeight = 1.8f;   // headroom needed, metres
-    float agentClimb = 0.4f;    // highest step walked up, metres
-    float agentSlope = 45.f;    // steepest walkable slope, degrees
-    float cellSize = 0.25f;     // horizontal voxel size, metres [Limit: > 0]
-    float cellHeight = 0.2f;    // vertical voxel size, metres [Limit: > 0]
-    int tileSize = 64;          // cells along a tile's side [Limit: >= 16]
+    float agentRadius = 0.4f;  // clearance kept from walls, metres
+    float agentHeight = 1.8f;  // headroom needed, metres
+    float agentClimb = 0.4f;   // highest step walked up, metres
+    float agentSlope = 45.f;   // steepest walkable slope, degrees
+    float cellSize = 0.25f;    // horizontal voxel size, metres [Limit: > 0]
+    float cellHeight = 0.2f;   // vertical voxel size, metres [Limit: > 0]
+    int tileSize = 64;         // cells along a tile's side [Limit: >= 16]
 };
 
 struct NavBakeReport {
-    double seconds = 0.0;       // real time the bake (or cache load) took
+    double seconds = 0.0;  // real time the bake (or cache load) took
     bool fromCache = false;
     bool wroteCache = false;
-    int tiles = 0;              // tiles holding walkable polygons
+    int tiles = 0;  // tiles holding walkable polygons
     int polygons = 0;
     std::size_t triangles = 0;  // input triangles
 };
@@ -51,7 +51,7 @@ struct NavPath {
 };
 
 class NavWorld : public System {
-public:
+  public:
     // The engine's navigation: created, provided and added as a system
     // (order 100) on first use.
     static NavWorld& of(Engine& engine);
@@ -92,7 +92,7 @@ public:
     void sceneUnloading(Engine& engine) override;
     void sceneBuilt(Engine& engine) override;
 
-private:
+  private:
     friend class NavAgent;
     struct Impl;
 

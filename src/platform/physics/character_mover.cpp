@@ -13,7 +13,9 @@ namespace {
 constexpr int kSlideIterations = 4;
 constexpr float kMinMove = 1e-5f;
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace
 
@@ -70,8 +72,8 @@ Vec3 CharacterMover::surfaceBeyond(const Vec3& contact, const Vec3& position) co
     // is the surface just past the edge.
     Vec3 out = math::normalizedOrZero(Vec3(contact.x - position.x, 0.f, contact.z - position.z));
     Vec3 from = contact + out * (2.f * skinWidth) + Vec3(0.f, 0.1f, 0.f);
-    PhysicsWorld::Sweep s =
-        PhysicsWorld::of(engine()).rayBody(*body_, from, from - Vec3(0.f, 0.2f, 0.f), collisionMask);
+    PhysicsWorld::Sweep s = PhysicsWorld::of(engine()).rayBody(
+        *body_, from, from - Vec3(0.f, 0.2f, 0.f), collisionMask);
     return s.hit ? s.normal : Vec3(0.f);
 }
 

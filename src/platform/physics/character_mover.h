@@ -27,13 +27,13 @@ enum CollisionFlags : std::uint8_t {
 };
 
 class CharacterMover : public Component {
-public:
+  public:
     // --- settings
-    float stepOffset = 0.35f;    // highest step climbed, metres
-    float slopeLimit = 45.f;     // steepest walkable ground, degrees
-    float skinWidth = 0.02f;     // gap kept to what the body touches, metres
-    float gravity = -9.81f;      // vertical acceleration, metres per second squared
-    float jumpSpeed = 5.f;       // upward speed of a jump, metres per second
+    float stepOffset = 0.35f;              // highest step climbed, metres
+    float slopeLimit = 45.f;               // steepest walkable ground, degrees
+    float skinWidth = 0.02f;               // gap kept to what the body touches, metres
+    float gravity = -9.81f;                // vertical acceleration, metres per second squared
+    float jumpSpeed = 5.f;                 // upward speed of a jump, metres per second
     LayerMask collisionMask = kAllLayers;  // layers that block the body
 
     // Moves by `motion` (world, metres) now and returns what it touched.
@@ -53,10 +53,10 @@ public:
     const Vec3& velocity() const { return velocity_; }
     CapsuleCollider* body() const { return body_; }
 
-protected:
+  protected:
     void onCreate() override;
 
-private:
+  private:
     struct Pass {
         Vec3 position{0.f};
         Vec3 landing{0.f};  // where the body touched down

@@ -24,7 +24,7 @@ namespace tq {
 class PhysicsWorld;
 
 class Collider : public Component {
-public:
+  public:
     enum class Kind { Box, Sphere, Capsule, Mesh, Heightfield };
 
     Kind kind() const { return kind_; }
@@ -42,7 +42,7 @@ public:
     // appended to `vertices` (metres) and `indices` (three per triangle).
     void appendTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const;
 
-protected:
+  protected:
     Collider(Kind kind, bool isStatic) : kind_(kind), static_(isStatic) {}
     // A shape value changed: the world rebuilds its copy.
     void shapeChanged();
@@ -53,7 +53,7 @@ protected:
     void onDisable() override;
     void onDestroy() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     Kind kind_;
     bool trigger_ = false;
@@ -64,36 +64,36 @@ private:
 };
 
 class BoxCollider final : public Collider {
-public:
+  public:
     BoxCollider() : Collider(Kind::Box, false) {}
     // Full edge lengths, metres [Limit: > 0].
     const Vec3& size() const { return size_; }
     void setSize(const Vec3& size);
 
-protected:
+  protected:
     void localTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const override;
 
-private:
+  private:
     Vec3 size_{1.f};
 };
 
 class SphereCollider final : public Collider {
-public:
+  public:
     SphereCollider() : Collider(Kind::Sphere, false) {}
     // Metres [Limit: > 0]; scaled by the largest axis of the object's scale.
     float radius() const { return radius_; }
     void setRadius(float radius);
 
-protected:
+  protected:
     void localTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const override;
 
-private:
+  private:
     float radius_ = 0.5f;
 };
 
 // Upright along the local y axis.
 class CapsuleCollider final : public Collider {
-public:
+  public:
     CapsuleCollider() : Collider(Kind::Capsule, false) {}
     // Metres [Limit: > 0].
     float radius() const { return radius_; }
@@ -102,31 +102,31 @@ public:
     float height() const { return height_; }
     void setHeight(float height);
 
-protected:
+  protected:
     void localTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const override;
 
-private:
+  private:
     float radius_ = 0.5f;
     float height_ = 2.f;
 };
 
 struct TriangleMesh {
-    std::vector<Vec3> vertices;           // local frame, metres
-    std::vector<std::uint32_t> indices;   // three per triangle
+    std::vector<Vec3> vertices;          // local frame, metres
+    std::vector<std::uint32_t> indices;  // three per triangle
 };
 
 // A fixed triangle mesh (cliffs, buildings). Always static.
 class MeshCollider final : public Collider {
-public:
+  public:
     explicit MeshCollider(std::shared_ptr<const TriangleMesh> mesh = {})
         : Collider(Kind::Mesh, true), mesh_(std::move(mesh)) {}
     const std::shared_ptr<const TriangleMesh>& mesh() const { return mesh_; }
     void setMesh(std::shared_ptr<const TriangleMesh> mesh);
 
-protected:
+  protected:
     void localTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const override;
 
-private:
+  private:
     std::shared_ptr<const TriangleMesh> mesh_;
 };
 
@@ -134,16 +134,16 @@ private:
 // (the world frame for a terrain object at the origin, as scenes place it).
 // Cells split along the diagonal from (c, r + 1) to (c + 1, r). Always static.
 class HeightfieldCollider final : public Collider {
-public:
+  public:
     explicit HeightfieldCollider(std::shared_ptr<const Heightmap> map = {})
         : Collider(Kind::Heightfield, true), map_(std::move(map)) {}
     const std::shared_ptr<const Heightmap>& heightmap() const { return map_; }
     void setHeightmap(std::shared_ptr<const Heightmap> map);
 
-protected:
+  protected:
     void localTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const override;
 
-private:
+  private:
     std::shared_ptr<const Heightmap> map_;
 };
 
@@ -152,7 +152,7 @@ private:
 // it, and that collider's object hears about the trigger; both only while
 // the listening component is active.
 class TriggerListener {
-public:
+  public:
     virtual ~TriggerListener() = default;
     virtual void onTriggerEnter(Collider& other) { (void)other; }
     // Every frame while the two overlap, after the frame of entry.

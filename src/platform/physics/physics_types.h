@@ -36,9 +36,9 @@ enum class TriggerHits { Default, Ignore, Collide };
 inline constexpr float kMaxQueryDistance = 10000.f;
 
 struct RaycastHit {
-    Vec3 point{0.f};      // world, metres
-    Vec3 normal{0.f};     // world, unit length, facing the query
-    float distance = 0.f; // metres along the query's direction from its origin
+    Vec3 point{0.f};       // world, metres
+    Vec3 normal{0.f};      // world, unit length, facing the query
+    float distance = 0.f;  // metres along the query's direction from its origin
     Ref<Collider> collider;
 
     // The collider's object and transform; null once it is gone.

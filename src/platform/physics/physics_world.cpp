@@ -8,9 +8,9 @@
 //   [triggers]  enter / stay / exit reports
 #include "platform/physics/physics_world.h"
 
-#include <btBulletCollisionCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletCollisionCommon.h>
 
 #include <algorithm>
 #include <cassert>
@@ -31,7 +31,9 @@ btVector3 toBt(const Vec3& v) { return {v.x, v.y, v.z}; }
 Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // A usable query direction and distance, or false for bad input.
 bool prepare(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
@@ -66,8 +68,8 @@ struct PhysicsWorld::Impl {
         Collider* collider = nullptr;  // null: free slot
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btTriangleIndexVertexArray> meshArray;
-        std::shared_ptr<const TriangleMesh> mesh;   // kept alive for Bullet
-        std::shared_ptr<const Heightmap> heightmap; // likewise
+        std::shared_ptr<const TriangleMesh> mesh;    // kept alive for Bullet
+        std::shared_ptr<const Heightmap> heightmap;  // likewise
         btCollisionObject object;
         Vec3 localCenter{0.f};  // shape origin in the object's local frame
         Vec3 pos{0.f}, scale{1.f};
@@ -92,7 +94,6 @@ struct PhysicsWorld::Impl {
     };
     std::vector<Overlap> overlaps;
 
-
     // Builds the body's shape for the collider's current values and scale.
     static void buildShape(Body& b, const Collider& c, const Vec3& scale);
 };
@@ -104,65 +105,65 @@ void PhysicsWorld::Impl::buildShape(Body& b, const Collider& c, const Vec3& s) {
     b.heightmap.reset();
     b.localCenter = c.center();
     switch (c.kind()) {
-    case Collider::Kind::Box: {
-        const auto& box = static_cast<const BoxCollider&>(c);
-        Vec3 half = glm::abs(box.size() * s) * 0.5f;
-        b.shape = std::make_unique<btBoxShape>(toBt(half));
-        break;
-    }
-    case Collider::Kind::Sphere: {
-        const auto& sphere = static_cast<const SphereCollider&>(c);
-        float k = std::max(maxAbs(s.x, s.y), std::fabs(s.z));
-        b.shape = std::make_unique<btSphereShape>(sphere.radius() * k);
-        break;
-    }
-    case Collider::Kind::Capsule: {
-        const auto& cap = static_cast<const CapsuleCollider&>(c);
-        float r = cap.radius() * maxAbs(s.x, s.z);
-        float h = std::max(0.f, cap.height() * std::fabs(s.y) - 2.f * r);
-        b.shape = std::make_unique<btCapsuleShape>(r, h);
-        break;
-    }
-    case Collider::Kind::Mesh: {
-        const auto& mc = static_cast<const MeshCollider&>(c);
-        const auto& m = mc.mesh();
-        if (!m || m->indices.size() < 3 || m->vertices.empty()) break;
-        b.mesh = m;
-        btIndexedMesh part;
-        part.m_numTriangles = static_cast<int>(m->indices.size() / 3);
-        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m->indices.data());
-        part.m_triangleIndexStride = 3 * sizeof(std::uint32_t);
-        part.m_numVertices = static_cast<int>(m->vertices.size());
-        part.m_vertexBase = reinterpret_cast<const unsigned char*>(m->vertices.data());
-        part.m_vertexStride = sizeof(Vec3);
-        part.m_indexType = PHY_INTEGER;
-        part.m_vertexType = PHY_FLOAT;
-        b.meshArray = std::make_unique<btTriangleIndexVertexArray>();
-        b.meshArray->addIndexedMesh(part, PHY_INTEGER);
-        auto shape = std::make_unique<btBvhTriangleMeshShape>(b.meshArray.get(), true);
-        shape->setLocalScaling(toBt(s));  // rebuilds the tree when scaled
-        b.shape = std::move(shape);
-        break;
-    }
-    case Collider::Kind::Heightfield: {
-        const auto& hc = static_cast<const HeightfieldCollider&>(c);
-        const auto& map = hc.heightmap();
-        if (!map || map->columns < 2 || map->rows < 2 ||
-            map->heights.size() < static_cast<std::size_t>(map->columns) * map->rows)
+        case Collider::Kind::Box: {
+            const auto& box = static_cast<const BoxCollider&>(c);
+            Vec3 half = glm::abs(box.size() * s) * 0.5f;
+            b.shape = std::make_unique<btBoxShape>(toBt(half));
             break;
-        b.heightmap = map;
-        auto [lo, hi] = std::minmax_element(map->heights.begin(), map->heights.end());
-        float minH = *lo, maxH = *hi;
-        auto shape = std::make_unique<btHeightfieldTerrainShape>(
-            map->columns, map->rows, map->heights.data(), minH, maxH, 1, false);
-        shape->setLocalScaling(btVector3(map->cellSize * s.x, s.y, map->cellSize * s.z));
-        shape->buildAccelerator();
-        // Bullet centres the grid on its bounds.
-        b.localCenter += map->origin + Vec3(map->width() * 0.5f, (minH + maxH) * 0.5f,
-                                            map->depth() * 0.5f);
-        b.shape = std::move(shape);
-        break;
-    }
+        }
+        case Collider::Kind::Sphere: {
+            const auto& sphere = static_cast<const SphereCollider&>(c);
+            float k = std::max(maxAbs(s.x, s.y), std::fabs(s.z));
+            b.shape = std::make_unique<btSphereShape>(sphere.radius() * k);
+            break;
+        }
+        case Collider::Kind::Capsule: {
+            const auto& cap = static_cast<const CapsuleCollider&>(c);
+            float r = cap.radius() * maxAbs(s.x, s.z);
+            float h = std::max(0.f, cap.height() * std::fabs(s.y) - 2.f * r);
+            b.shape = std::make_unique<btCapsuleShape>(r, h);
+            break;
+        }
+        case Collider::Kind::Mesh: {
+            const auto& mc = static_cast<const MeshCollider&>(c);
+            const auto& m = mc.mesh();
+            if (!m || m->indices.size() < 3 || m->vertices.empty()) break;
+            b.mesh = m;
+            btIndexedMesh part;
+            part.m_numTriangles = static_cast<int>(m->indices.size() / 3);
+            part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m->indices.data());
+            part.m_triangleIndexStride = 3 * sizeof(std::uint32_t);
+            part.m_numVertices = static_cast<int>(m->vertices.size());
+            part.m_vertexBase = reinterpret_cast<const unsigned char*>(m->vertices.data());
+            part.m_vertexStride = sizeof(Vec3);
+            part.m_indexType = PHY_INTEGER;
+            part.m_vertexType = PHY_FLOAT;
+            b.meshArray = std::make_unique<btTriangleIndexVertexArray>();
+            b.meshArray->addIndexedMesh(part, PHY_INTEGER);
+            auto shape = std::make_unique<btBvhTriangleMeshShape>(b.meshArray.get(), true);
+            shape->setLocalScaling(toBt(s));  // rebuilds the tree when scaled
+            b.shape = std::move(shape);
+            break;
+        }
+        case Collider::Kind::Heightfield: {
+            const auto& hc = static_cast<const HeightfieldCollider&>(c);
+            const auto& map = hc.heightmap();
+            if (!map || map->columns < 2 || map->rows < 2 ||
+                map->heights.size() < static_cast<std::size_t>(map->columns) * map->rows)
+                break;
+            b.heightmap = map;
+            auto [lo, hi] = std::minmax_element(map->heights.begin(), map->heights.end());
+            float minH = *lo, maxH = *hi;
+            auto shape = std::make_unique<btHeightfieldTerrainShape>(
+                map->columns, map->rows, map->heights.data(), minH, maxH, 1, false);
+            shape->setLocalScaling(btVector3(map->cellSize * s.x, s.y, map->cellSize * s.z));
+            shape->buildAccelerator();
+            // Bullet centres the grid on its bounds.
+            b.localCenter +=
+                map->origin + Vec3(map->width() * 0.5f, (minH + maxH) * 0.5f, map->depth() * 0.5f);
+            b.shape = std::move(shape);
+            break;
+        }
     }
 }
 
@@ -173,8 +174,8 @@ namespace {
 struct Filter {
     LayerMask mask = kAllLayers;
     bool triggers = true;
-    const Collider* self = nullptr;          // never hit; with ignored pairs
-    const IgnoredPairs* ignored = nullptr;   // pairs switched off with self
+    const Collider* self = nullptr;         // never hit; with ignored pairs
+    const IgnoredPairs* ignored = nullptr;  // pairs switched off with self
 
     const Collider* accept(const btBroadphaseProxy* proxy) const {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -203,7 +204,8 @@ struct AllRayHits : btCollisionWorld::RayResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return filter.accept(proxy) != nullptr;
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
+                             bool normalInWorldSpace) override {
         const btCollisionObject* o = r.m_collisionObject;
         float dist = r.m_hitFraction * length;
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
@@ -235,12 +237,20 @@ struct AllRayHits : btCollisionWorld::RayResultCallback {
 };
 
 struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
-    ClosestSweep(const btVector3& from, const btVector3& to, Filter f)
-        : ClosestConvexResultCallback(from, to), filter(f) {}
+    ClosestSweep(const btVector3& from, const btVector3& to, Filter f, bool skipStart = false)
+        : ClosestConvexResultCallback(from, to), filter(f), skipStartOverlaps(skipStart) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return filter.accept(proxy) != nullptr;
     }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                             bool normalInWorldSpace) override {
+        // Bullet reports what the shape overlaps at its start as a hit at 0.
+        if (skipStartOverlaps && r.m_hitFraction <= kStartOverlap) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    static constexpr btScalar kStartOverlap = 1e-5f;
     Filter filter;
+    bool skipStartOverlaps;
 };
 
 }  // namespace
@@ -338,8 +348,7 @@ void PhysicsWorld::remove(Collider& c) {
 }
 
 void PhysicsWorld::forget(const Collider& c) {
-    std::erase_if(impl_->ignored,
-                  [&](const auto& p) { return p.first == &c || p.second == &c; });
+    std::erase_if(impl_->ignored, [&](const auto& p) { return p.first == &c || p.second == &c; });
 }
 
 void PhysicsWorld::ignoreCollision(const Collider& a, const Collider& b, bool ignore) {
@@ -457,7 +466,7 @@ bool PhysicsWorld::sphereCast(const Vec3& origin, float radius, const Vec3& dire
     if (!prepare(origin, direction, maxDistance, mask, dir, dist)) return false;
     btSphereShape sphere(radius);
     btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
-    ClosestSweep cb(from, to, Filter{mask, hitsTriggers(triggers, queriesHitTriggers_)});
+    ClosestSweep cb(from, to, Filter{mask, hitsTriggers(triggers, queriesHitTriggers_)}, true);
     btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), to);
     impl_->world.convexSweepTest(&sphere, a, b, cb);
     if (!cb.hasHit()) return false;
@@ -588,9 +597,15 @@ void deliver(Collider* listener, Collider* other, TriggerEvent e) {
         auto* comp = dynamic_cast<Component*>(l);
         if (!comp || !comp->isActiveAndEnabled()) continue;
         switch (e) {
-        case TriggerEvent::Enter: l->onTriggerEnter(*other); break;
-        case TriggerEvent::Stay: l->onTriggerStay(*other); break;
-        case TriggerEvent::Exit: l->onTriggerExit(*other); break;
+            case TriggerEvent::Enter:
+                l->onTriggerEnter(*other);
+                break;
+            case TriggerEvent::Stay:
+                l->onTriggerStay(*other);
+                break;
+            case TriggerEvent::Exit:
+                l->onTriggerExit(*other);
+                break;
         }
     }
 }
@@ -621,8 +636,8 @@ void PhysicsWorld::reportTriggers() {
         events.push_back({o.trigger, o.other, was ? TriggerEvent::Stay : TriggerEvent::Enter});
     }
     for (const auto& p : impl_->overlaps) {
-        bool still = std::any_of(now.begin(), now.end(),
-                                 [&](const Impl::Overlap& o) { return same(p, o); });
+        bool still =
+            std::any_of(now.begin(), now.end(), [&](const Impl::Overlap& o) { return same(p, o); });
         if (!still) events.push_back({p.trigger, p.other, TriggerEvent::Exit});
     }
     impl_->overlaps = std::move(now);

@@ -6,7 +6,9 @@
 // Colliders join the world while active. Moving (non-static) colliders are
 // re-posed once a frame in the physics step, so a query sees an object where
 // it stood at the end of the previous frame's simulation, or where the
-// character mover last put it; syncTransforms() brings every pose up to date.
+// character mover last put it. Static ones are posed on joining and once more
+// in the next physics step (builders may place them after adding the
+// collider), then never again. syncTransforms() brings every pose up to date.
 //
 // Bad input is answered, not trapped: a zero-length or non-finite direction,
 // a non-finite origin or distance, or an empty mask returns no hit.
@@ -24,7 +26,7 @@ namespace tq {
 class Collider;
 
 class PhysicsWorld : public System {
-public:
+  public:
     // The engine's world: created, provided and added as a system (order 300)
     // on first use.
     static PhysicsWorld& of(Engine& engine);
@@ -82,7 +84,7 @@ public:
     void simulate(Engine& engine) override;
     void sceneLoaded(Engine& engine) override;
 
-private:
+  private:
     friend class Collider;
     friend class CharacterMover;
     struct Impl;

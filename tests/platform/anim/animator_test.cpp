@@ -16,8 +16,16 @@ constexpr double kDt = 1.0 / 60.0;
 // The animal controller the game's agents drive.
 std::shared_ptr<AnimatorController> animalController() {
     auto c = std::make_shared<AnimatorController>("Animal");
-    c->parameter("Idle", true).parameter("Walk").parameter("Run").parameter("Attacking").parameter("Dead");
-    c->state("Idle", 2.f).state("Walk", 1.f).state("Run", 0.5f).state("Attack", 0.8f, false).state("Dead", 1.5f, false);
+    c->parameter("Idle", true)
+        .parameter("Walk")
+        .parameter("Run")
+        .parameter("Attacking")
+        .parameter("Dead");
+    c->state("Idle", 2.f)
+        .state("Walk", 1.f)
+        .state("Run", 0.5f)
+        .state("Attack", 0.8f, false)
+        .state("Dead", 1.5f, false);
     c->transitionFromAny("Dead", {{"Dead", true}}, 0.1f);
     c->transitionFromAny("Attack", {{"Attacking", true}, {"Dead", false}});
     const char* gaits[] = {"Idle", "Walk", "Run"};
@@ -29,7 +37,7 @@ std::shared_ptr<AnimatorController> animalController() {
 }
 
 class AnimatorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine.log().addSink(log);
         GameObject& o = engine.createObject("Deer");
@@ -58,7 +66,8 @@ struct TransitionCase {
     std::vector<Step> steps;
 };
 
-class AnimatorTransitions : public AnimatorTest, public ::testing::WithParamInterface<TransitionCase> {};
+class AnimatorTransitions : public AnimatorTest,
+                            public ::testing::WithParamInterface<TransitionCase> {};
 
 TEST_P(AnimatorTransitions, FollowTheParameters) {
     EXPECT_EQ(state(), "Idle");
@@ -74,20 +83,24 @@ TEST_P(AnimatorTransitions, FollowTheParameters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Gaits, AnimatorTransitions,
-    ::testing::Values(
-        TransitionCase{"walkThenIdle",
-                       {{{{"Idle", false}, {"Walk", true}}, "Walk"}, {{{"Walk", false}, {"Idle", true}}, "Idle"}}},
-        TransitionCase{"walkToRun",
-                       {{{{"Idle", false}, {"Walk", true}}, "Walk"}, {{{"Walk", false}, {"Run", true}}, "Run"}}},
-        // With every locomotion flag off (an attack just ended) nothing moves.
-        TransitionCase{"allOffStays", {{{{"Idle", false}}, "Idle"}, {{{"Walk", true}}, "Walk"}, {{{"Walk", false}}, "Walk"}}},
-        TransitionCase{"attackHoldsUntilItsClipEnds",
-                       {{{{"Idle", false}, {"Attacking", true}}, "Attack"},
-                        {{{"Attacking", false}, {"Idle", true}}, "Attack"}}},
-        TransitionCase{"deathWins",
-                       {{{{"Idle", false}, {"Run", true}}, "Run"},
-                        {{{"Dead", true}, {"Attacking", true}}, "Dead"},
-                        {{{"Run", false}, {"Idle", true}}, "Dead"}}}),
+    ::testing::Values(TransitionCase{"walkThenIdle",
+                                     {{{{"Idle", false}, {"Walk", true}}, "Walk"},
+                                      {{{"Walk", false}, {"Idle", true}}, "Idle"}}},
+                      TransitionCase{"walkToRun",
+                                     {{{{"Idle", false}, {"Walk", true}}, "Walk"},
+                                      {{{"Walk", false}, {"Run", true}}, "Run"}}},
+                      // With every locomotion flag off (an attack just ended) nothing moves.
+                      TransitionCase{"allOffStays",
+                                     {{{{"Idle", false}}, "Idle"},
+                                      {{{"Walk", true}}, "Walk"},
+                                      {{{"Walk", false}}, "Walk"}}},
+                      TransitionCase{"attackHoldsUntilItsClipEnds",
+                                     {{{{"Idle", false}, {"Attacking", true}}, "Attack"},
+                                      {{{"Attacking", false}, {"Idle", true}}, "Attack"}}},
+                      TransitionCase{"deathWins",
+                                     {{{{"Idle", false}, {"Run", true}}, "Run"},
+                                      {{{"Dead", true}, {"Attacking", true}}, "Dead"},
+                                      {{{"Run", false}, {"Idle", true}}, "Dead"}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AnimatorTest, AnExitTimeWaitsForTheClip) {

@@ -14,7 +14,7 @@ float yawOf(const Transform& t) {
 }
 
 class NavAgentTest : public NavTest {
-protected:
+  protected:
     void SetUp() override { yard(); }
 };
 
@@ -56,7 +56,8 @@ TEST_P(NavWalk, ArrivesInTheTimeItsSpeedAndAccelerationAllow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaits, NavWalk,
-                         ::testing::Values(WalkCase{"walk", 1.f, 8.f, 6.f}, WalkCase{"trot", 3.5f, 8.f, 14.f},
+                         ::testing::Values(WalkCase{"walk", 1.f, 8.f, 6.f},
+                                           WalkCase{"trot", 3.5f, 8.f, 14.f},
                                            WalkCase{"run", 6.f, 60.f, 18.f}),
                          [](const auto& p) { return std::string(p.param.name); });
 
@@ -68,7 +69,8 @@ TEST_F(NavAgentTest, WalksAroundTheWallNotThroughIt) {
     for (; t < 15.f && a.hasPath(); t += kDt) {
         engine.step(kDt);
         Vec3 p = a.transform().position();
-        ASSERT_FALSE(std::fabs(p.x) < 0.5f + a.radius * 0.5f && std::fabs(p.z) < 6.f) << p.x << ", " << p.z;
+        ASSERT_FALSE(std::fabs(p.x) < 0.5f + a.radius * 0.5f && std::fabs(p.z) < 6.f)
+            << p.x << ", " << p.z;
     }
     EXPECT_FALSE(a.hasPath());
     EXPECT_NEAR(a.transform().position().x, 4.f, 0.2f);
@@ -204,7 +206,8 @@ TEST_F(NavAgentTest, TimeScaleZeroFreezesAgents) {
 TEST_F(NavAgentTest, AgentsSentToOnePointDoNotStack) {
     std::vector<NavAgent*> herd;
     for (int i = 0; i < 8; ++i) {
-        NavAgent& a = agent("Deer" + std::to_string(i), Vec3(4.f + (i % 4) * 2.f, 0.f, -10.f + (i / 4) * 2.f));
+        NavAgent& a = agent("Deer" + std::to_string(i),
+                            Vec3(4.f + (i % 4) * 2.f, 0.f, -10.f + (i / 4) * 2.f));
         a.radius = 0.5f;
         herd.push_back(&a);
     }
@@ -228,7 +231,8 @@ TEST_F(NavAgentTest, CrossingAgentsPassEachOther) {
     float closest = 1e9f;
     for (float t = 0.f; t < 10.f; t += kDt) {
         engine.step(kDt);
-        closest = std::min(closest, glm::distance(a.transform().position(), b.transform().position()));
+        closest =
+            std::min(closest, glm::distance(a.transform().position(), b.transform().position()));
     }
     EXPECT_GT(closest, 0.8f);
     EXPECT_NEAR(a.transform().position().z, 8.f, 0.3f);

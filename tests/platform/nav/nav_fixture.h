@@ -14,7 +14,7 @@
 namespace tq::test {
 
 class NavTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kDt = 1.f / 60.f;
 
     NavWorld& nav() { return NavWorld::of(engine); }

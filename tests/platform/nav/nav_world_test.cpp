@@ -95,11 +95,11 @@ TEST_F(NavTest, ASceneLoadBakesBeforeItsAgentsAreEnabled) {
 // --- the cache ----------------------------------------------------------------------
 
 class NavCacheTest : public NavTest {
-protected:
+  protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("tq_navcache_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("tq_navcache_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         yard();
         nav().setCacheDirectory(dir);
@@ -181,7 +181,8 @@ void truncateFile(const std::filesystem::path& f) {
 }
 void emptyFile(const std::filesystem::path& f) { std::ofstream(f, std::ios::trunc).flush(); }
 INSTANTIATE_TEST_SUITE_P(Kinds, NavCacheDamage,
-                         ::testing::Values(Damage{"flippedByte", flipByte}, Damage{"truncated", truncateFile},
+                         ::testing::Values(Damage{"flippedByte", flipByte},
+                                           Damage{"truncated", truncateFile},
                                            Damage{"empty", emptyFile}),
                          [](const auto& p) { return std::string(p.param.name); });
 

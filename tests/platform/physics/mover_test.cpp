@@ -15,7 +15,7 @@ constexpr float kDt = 1.f / 60.f;
 // A floor whose top is at y = 0, and a player body: capsule 1.8 m tall,
 // radius 0.4, its bottom at the object's position.
 class MoverTest : public PhysicsTest {
-protected:
+  protected:
     void SetUp() override {
         auto& floor = box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(100.f, 1.f, 100.f));
         floor.setStatic(true);
@@ -205,15 +205,21 @@ TEST_F(MoverTest, AddsItsOwnBodyWhenTheObjectHasNone) {
 // --- trigger volumes ----------------------------------------------------------------
 
 class Recorder : public Component, public TriggerListener {
-public:
+  public:
     std::vector<std::string> events;
-    void onTriggerEnter(Collider& other) override { events.push_back("enter " + other.gameObject().name()); }
-    void onTriggerStay(Collider& other) override { events.push_back("stay " + other.gameObject().name()); }
-    void onTriggerExit(Collider& other) override { events.push_back("exit " + other.gameObject().name()); }
+    void onTriggerEnter(Collider& other) override {
+        events.push_back("enter " + other.gameObject().name());
+    }
+    void onTriggerStay(Collider& other) override {
+        events.push_back("stay " + other.gameObject().name());
+    }
+    void onTriggerExit(Collider& other) override {
+        events.push_back("exit " + other.gameObject().name());
+    }
 };
 
 class TriggerTest : public MoverTest {
-protected:
+  protected:
     void SetUp() override {
         MoverTest::SetUp();
         auto& zone = box("Water", Vec3(5.f, 1.f, 0.f), Vec3(2.f, 2.f, 2.f), 4, true);

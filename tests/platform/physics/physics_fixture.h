@@ -12,11 +12,11 @@
 namespace tq::test {
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     PhysicsWorld& world() { return PhysicsWorld::of(engine); }
 
-    BoxCollider& box(const std::string& name, const Vec3& position, const Vec3& size,
-                     int layer = 0, bool trigger = false) {
+    BoxCollider& box(const std::string& name, const Vec3& position, const Vec3& size, int layer = 0,
+                     bool trigger = false) {
         GameObject& o = engine.createObject(name);
         o.transform().setPosition(position);
         o.setLayer(layer);

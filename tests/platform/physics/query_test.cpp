@@ -133,9 +133,9 @@ TEST_F(PhysicsTest, AllHitsReportsEachColliderOnTheRayOnce) {
 
 TEST_F(PhysicsTest, AllHitsGivesTheNearestPointOfAHillCrossedTwice) {
     // A ridge along z: the ray enters its slope, leaves, and crosses nothing else.
-    auto map = std::make_shared<Heightmap>(Heightmap::fromFunction(
-        21, 21, 1.f, Vec3(-10.f, 0.f, -10.f),
-        [](float x, float) { return std::max(0.f, 3.f - std::fabs(x)); }));
+    auto map = std::make_shared<Heightmap>(
+        Heightmap::fromFunction(21, 21, 1.f, Vec3(-10.f, 0.f, -10.f),
+                                [](float x, float) { return std::max(0.f, 3.f - std::fabs(x)); }));
     engine.createObject("Terrain").addComponent<HeightfieldCollider>(map);
     auto hits = world().raycastAll(Vec3(-8.f, 1.f, 0.5f), kAlongX, 16.f);
     ASSERT_EQ(hits.size(), 1u);
@@ -148,7 +148,8 @@ TEST_F(PhysicsTest, LinecastSeesOnlyWhatLiesBetweenThePoints) {
     wall("Wall", 5.f);
     RaycastHit hit;
     EXPECT_FALSE(world().linecast(kOrigin, Vec3(4.9f, 0.f, 0.f)));
-    EXPECT_TRUE(world().linecast(kOrigin, Vec3(9.f, 0.f, 0.f), kAllLayers, TriggerHits::Default, &hit));
+    EXPECT_TRUE(
+        world().linecast(kOrigin, Vec3(9.f, 0.f, 0.f), kAllLayers, TriggerHits::Default, &hit));
     EXPECT_NEAR(hit.distance, 5.f, 1e-3f);
     EXPECT_TRUE(world().linecast(Vec3(9.f, 0.f, 0.f), kOrigin));
     EXPECT_FALSE(world().linecast(kOrigin, Vec3(9.f, 0.f, 0.f), layerMask({1})));
@@ -171,6 +172,15 @@ TEST_F(PhysicsTest, SphereCastCatchesWhatAThinRayPassesBy) {
     ASSERT_TRUE(world().sphereCast(kOrigin, 0.35f, kAlongX, hit, 10.f));
     EXPECT_EQ(hit.gameObject()->name(), "Post");
     EXPECT_FALSE(world().sphereCast(kOrigin, 0.25f, kAlongX, hit, 10.f));
+}
+
+TEST_F(PhysicsTest, SphereCastIgnoresWhatItStartsIn) {
+    box("Body", Vec3(0.2f, 0.f, 0.f), Vec3(1.f));
+    wall("Wall", 5.f);
+    RaycastHit hit;
+    ASSERT_TRUE(world().sphereCast(kOrigin, 0.3f, kAlongX, hit, 10.f));
+    EXPECT_EQ(hit.gameObject()->name(), "Wall");
+    EXPECT_NEAR(hit.distance, 4.7f, 0.02f);
 }
 
 // --- bad input ------------------------------------------------------------------------
@@ -280,7 +290,8 @@ TEST_P(Shapes, RayDownFindsTheSurface) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Shapes,
     ::testing::Values(
-        ShapeCase{"box", [](GameObject& o) { o.addComponent<BoxCollider>().setSize(Vec3(2.f)); }, 9.f},
+        ShapeCase{"box", [](GameObject& o) { o.addComponent<BoxCollider>().setSize(Vec3(2.f)); },
+                  9.f},
         ShapeCase{"scaledSphere",
                   [](GameObject& o) {
                       o.transform().setLocalScale(Vec3(2.f));
