@@ -157,7 +157,7 @@ void PhysicsWorld::Impl::buildShape(Body& b, const Collider& c, const Vec3& s) {
             auto shape = std::make_unique<btHeightfieldTerrainShape>(
                 map->columns, map->rows, map->heights.data(), minH, maxH, 1, false);
             shape->setLocalScaling(btVector3(map->cellSize * s.x, s.y, map->cellSize * s.z));
-            shape->buildAccelerator();
+            shape->buildAccelerator(8);  // finer chunks: sight lines run low over hills
             // Bullet centres the grid on its bounds.
             b.localCenter +=
                 map->origin + Vec3(map->width() * 0.5f, (minH + maxH) * 0.5f, map->depth() * 0.5f);
