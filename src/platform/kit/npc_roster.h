@@ -1,0 +1,48 @@
+#pragma once
+// The scene's list of live animals, on the object named "NPC Manager". Each
+// agent enters itself when created; its damage receiver takes it out when it
+// dies, and the removal that leaves the list empty wins the mission: the
+// controller of the active scene (build index 4 survival, 5 hunting) gets
+// CompleteGame(). Any other build index keeps no controller and calls nothing.
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+#include "platform/engine/ref.h"
+
+namespace tq {
+
+class MissionController;
+class NpcAgent;
+
+class NpcRoster : public Component {
+public:
+    // Live agents in the order they entered.
+    std::vector<Ref<NpcAgent>> npcs;
+    // The controller found at creation for the active scene's build index.
+    Ref<MissionController> missionController;
+    int buildIndex = -1;  // the active scene's, read at creation
+
+    std::size_t count() const { return npcs.size(); }
+    bool contains(const NpcAgent& npc) const;
+
+    // Appends an agent (once: a second call for the same agent does nothing).
+    void RegisterNPC(NpcAgent& npc);
+    // Removes the agent, then, if the list is empty, ends the mission. The
+    // emptiness test runs even when the agent was not in the list.
+    void UnregisterNPC(NpcAgent& npc);
+
+    // Sends every friendly follower (faction 1, following or under an
+    // ordered move, not led by a guide) running to `point`.
+    void MoveFollowingNpcs(const Vec3& point);
+
+protected:
+    void onCreate() override;
+
+private:
+    void missionEmptied();
+};
+
+}  // namespace tq

@@ -1,0 +1,52 @@
+#pragma once
+// Makes agents at its own position and rotation from a factory the scene
+// gives, hands them its route and hunting order, starts their spawn sequence
+// and sends them running: at the player when it hunts, else to the route's
+// waypoint numbered by firstWaypoint (taken as a zero-based index). It keeps
+// the agents it made until each dies and asks to be forgotten.
+
+#include <functional>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+#include "platform/engine/ref.h"
+
+namespace tq {
+
+class NpcAgent;
+class WaypointRoute;
+
+class NpcSpawnPoint : public Component {
+public:
+    // Builds one agent's object at the given place and returns its agent
+    // (null when it could not).
+    using Factory = std::function<NpcAgent*(Engine&, const Vec3& position, const Quat& rotation)>;
+    Factory npcFactory;
+
+    bool huntPlayer = false;
+    Ref<WaypointRoute> waypointRoute;
+    int firstWaypoint = 0;
+    // How many to make when the scene starts, and how many may live at once.
+    int spawnAtStart = 1;
+    int maxLiving = 1;
+    // Make a new one this many seconds after one dies (negative: never).
+    float respawnDelay = -1.f;
+
+    std::vector<Ref<NpcAgent>> spawnedNpcs;
+
+    // Makes one agent now; null when the factory is missing or fails, or
+    // maxLiving are alive.
+    NpcAgent* SpawnNpc();
+    // A dead agent leaves the list (its damage receiver calls this).
+    void UnregisterSpawnedNPC(NpcAgent& npc);
+    int living() const;
+
+protected:
+    void onStart() override;
+
+private:
+    Sequence Respawn();
+};
+
+}  // namespace tq
