@@ -42,6 +42,11 @@ struct App : ::testing::Test {
             std::freopen(err.c_str(), "w", stderr);
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+#if defined(__SANITIZE_ADDRESS__)
+            // llvmpipe's shader compiler deadlocks under the sanitizer's slow
+            // unwinding of mallocs; softpipe compiles nothing.
+            setenv("GALLIUM_DRIVER", "softpipe", 0);
+#endif
             std::vector<char*> argv{const_cast<char*>(TQ_BINARY)};
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -151,6 +156,33 @@ TEST_F(App, WindowedRunOpensAGlWindowOffscreen) {
         r.err.find("cannot create an OpenGL") != std::string::npos)
         GTEST_SKIP() << "no offscreen GL here: " << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(App, HeadlessScreenshotWritesTheLastFrameAsPng) {
+    const fs::path shot = dir / "s.png";
+    Outcome r = run({"--headless", "--scene", "renderdemo", "--frames", "3", "--window", "320x240",
+                     "--data-dir", (dir / "d").string(), "--screenshot", shot.string()});
+    if (r.err.find("cannot open a window") != std::string::npos ||
+        r.err.find("cannot create an OpenGL") != std::string::npos)
+        GTEST_SKIP() << "no offscreen GL here: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // PNG signature, then the header chunk with the size, big-endian.
+    const std::string png = slurp(shot);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) |
+               (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) |
+               static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 320u);
+    EXPECT_EQ(be32(20), 240u);
+
+    Outcome bad = run({"--headless", "--frames", "1", "--data-dir", (dir / "d").string(),
+                       "--screenshot", (dir / "missing" / "s.png").string()});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("does not exist"), std::string::npos) << bad.err;
 }
 
 }  // namespace
