@@ -1,6 +1,10 @@
-// The frame: gather the scene once, then per camera: cull, ask the objects'
-// will-render listeners, clear, sky, opaque objects, transparent ones back
-// to front. Widgets go over the screen last.
+// The frame: gather the scene once, draw the sun's shadow map, then per
+// camera: cull, ask the objects' will-render listeners, clear, sky, opaque
+// objects, transparent ones back to front. Widgets go over the screen last.
+//
+// Contents: start-up and settings; render (the frame); drawCamera (one
+// camera); drawShadowMap; drawOverlay (widgets); read-back and screenshots;
+// gather (the scene's renderers and lights).
 
 #include "platform/render/renderer.h"
 
@@ -35,8 +39,43 @@ struct Item {
     float distance;  // bounds centre to camera, metres
 };
 
-// Which program inputs a material sets; Sky materials are drawn by cameras.
+// Sky materials are drawn by cameras that clear to the sky, not on meshes.
 bool drawsOnMeshes(const Material& m) { return m.shader() != Shader::Sky; }
+
+// The sky gradient over the whole target, from the direction of each
+// pixel's view ray; `sunDir` zero draws no sun disc.
+void drawSky(const SkyProgram& program, GLuint emptyVao, const Material& sky, const Mat4& view,
+             const Mat4& projection, const Vec3& sunDir, const Vec3& sunColor) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(program.id);
+    // Unproject two depths of every ray; a perspective's third row is
+    // swapped for one that keeps them in front of the camera even under an
+    // oblique near plane.
+    Mat4 rays = projection;
+    Vec2 depths(-1.f, 1.f);
+    if (projection[3][3] == 0.f) {
+        for (int col = 0; col < 4; ++col) rays[col][2] = col == 3 ? 1.f : 0.f;
+        depths = Vec2(1.f, 0.5f);
+    }
+    const Mat4 inv = glm::inverse(rays * view);
+    glUniformMatrix4fv(program.invViewProj, 1, GL_FALSE, &inv[0][0]);
+    glUniform2f(program.rayDepths, depths.x, depths.y);
+    auto color = [&](GLint loc, const char* name) {
+        Vec4 c = sky.getColor(name);
+        glUniform3f(loc, c.r, c.g, c.b);
+    };
+    color(program.sky, "_SkyColor");
+    color(program.horizon, "_HorizonColor");
+    color(program.ground, "_GroundColor");
+    glUniform1f(program.exponent, sky.getFloat("_Exponent"));
+    glUniform1f(program.sunSize, sunDir == Vec3(0.f) ? 0.f : sky.getFloat("_SunSize"));
+    glUniform3f(program.sunDir, -sunDir.x, -sunDir.y, -sunDir.z);
+    glUniform3f(program.sunColor, sunColor.r, sunColor.g, sunColor.b);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
 
 }  // namespace
 
@@ -188,35 +227,8 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
                                       : settings_.skybox.get();
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             if (!sky || sky->shader() != Shader::Sky) break;
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_CULL_FACE);
-            glDisable(GL_BLEND);
-            glUseProgram(gpu.sky.id);
-            // Unproject two depths of every ray; a perspective's third row is
-            // swapped for one that keeps them in front of the camera even
-            // under an oblique near plane.
-            Mat4 rays = projection;
-            Vec2 depths(-1.f, 1.f);
-            if (projection[3][3] == 0.f) {
-                for (int col = 0; col < 4; ++col) rays[col][2] = col == 3 ? 1.f : 0.f;
-                depths = Vec2(1.f, 0.5f);
-            }
-            const Mat4 inv = glm::inverse(rays * view);
-            glUniformMatrix4fv(gpu.sky.invViewProj, 1, GL_FALSE, &inv[0][0]);
-            glUniform2f(gpu.sky.rayDepths, depths.x, depths.y);
-            auto c3 = [&](GLint loc, const char* name) {
-                Vec4 c = sky->getColor(name);
-                glUniform3f(loc, c.r, c.g, c.b);
-            };
-            c3(gpu.sky.sky, "_SkyColor");
-            c3(gpu.sky.horizon, "_HorizonColor");
-            c3(gpu.sky.ground, "_GroundColor");
-            glUniform1f(gpu.sky.exponent, sky->getFloat("_Exponent"));
-            glUniform1f(gpu.sky.sunSize, scene.sun ? sky->getFloat("_SunSize") : 0.f);
-            glUniform3f(gpu.sky.sunDir, -sunDir.x, -sunDir.y, -sunDir.z);
-            glUniform3f(gpu.sky.sunColor, sunColor.r, sunColor.g, sunColor.b);
-            glBindVertexArray(gpu.emptyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
+            drawSky(gpu.sky, gpu.emptyVao, *sky, view, projection, scene.sun ? sunDir : Vec3(0.f),
+                    sunColor);
             ++stats_.drawCalls;
             break;
         }
