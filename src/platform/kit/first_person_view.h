@@ -14,7 +14,7 @@ namespace tq {
 class AimZoom;
 class LookController;
 class PlayerMotor;
-class Transform;
+class GameObject;
 class ViewAnimator;
 
 class FirstPersonView : public Component {
@@ -23,7 +23,7 @@ public:
     Ref<LookController> lookController;
     Ref<ViewAnimator> viewAnimator;   // optional
     Ref<AimZoom> aimZoom;             // optional
-    Ref<Transform> camera;            // the main camera's transform, a child of this object
+    Ref<GameObject> camera;           // the main camera, a child of this object
 
     float leanRoll = 8.f;             // degrees of roll at full lean
 

@@ -36,7 +36,7 @@ public:
     Ref<CharacterMover> mover;
     Ref<InputMapper> inputMapper;
     Ref<LookController> lookController;    // movement follows its yaw
-    Ref<Transform> leanPivot;              // child at the eye, moved sideways by lean
+    Ref<GameObject> leanPivot;             // child at the eye, moved sideways by lean
     Ref<SphereCollider> leanCollider;      // the head on the lean pivot
     Ref<GameObject> mainObj;               // the body's usual parent (none at the root)
 
@@ -107,6 +107,8 @@ public:
     void enterWater(WaterZone& zone);
     void leaveWater(WaterZone& zone);
     WaterZone* water() const { return water_; }
+    // The lean pivot's transform (the head while leaning), or null.
+    Transform* leanPivotTransform() const;
 
 protected:
     void onCreate() override;
