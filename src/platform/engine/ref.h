@@ -4,6 +4,7 @@
 // into nullptr once its object is destroyed, instead of dangling.
 // Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -53,8 +54,12 @@ class Ref {
         reset(p);
         return *this;
     }
+    // One overload per pointer kind, so that none of them ties with the
+    // built-in pointer comparison reached through operator T*.
     bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(T* p) const { return get() == p; }
     bool operator==(const T* p) const { return get() == p; }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
 
   private:
     T* ptr_ = nullptr;

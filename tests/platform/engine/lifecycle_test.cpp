@@ -195,6 +195,22 @@ TEST(LifecycleDestroy, DestroyingOneComponentKeepsTheObject) {
     EXPECT_EQ(std::find(j.begin(), j.end(), "b:destroy"), j.end());
 }
 
+TEST(LifecycleDestroy, RefsCompareWithPointersOfEitherConstness) {
+    Engine e;
+    GameObject& o = e.createObject("O");
+    GameObject& other = e.createObject("Other");
+    Ref<GameObject> r(&o);
+    const GameObject* constPtr = &o;
+    EXPECT_TRUE(r == &o);
+    EXPECT_TRUE(r == constPtr);
+    EXPECT_FALSE(r == &other);
+    EXPECT_FALSE(r == nullptr);
+    EXPECT_TRUE(r == Ref<GameObject>(&o));
+    e.destroy(&o);
+    e.step(1.0 / 60);
+    EXPECT_TRUE(r == nullptr);
+}
+
 // Spawns a probe from its update: the newcomer starts next frame.
 class Spawner : public Component {
   public:
