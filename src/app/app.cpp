@@ -12,9 +12,11 @@
 
 #include "app/script.h"
 #include "content/scenes.h"
+#include "frontend/fire_mode_settings.h"
 #include "platform/audio/audio_system.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/sqlite_store.h"
+#include "platform/nav/nav_world.h"
 #include "platform/render/renderer.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/window.h"
@@ -79,6 +81,9 @@ int run(const Options& o) {
         o.dataDir ? *o.dataDir : SqliteStore::defaultDirectory(), engine->log());
     engine->setStore(store.get());
     engine->log().info("progress is kept in \"" + store->path().string() + "\"");
+    // Slow navigation bakes are kept beside the progress.
+    NavWorld::of(*engine).setCacheDirectory(store->path().parent_path() / "navcache");
+    FireModeSettings::installGameHooks();
 
     // Scenes set the render settings while they build; the GPU side comes
     // with the window.

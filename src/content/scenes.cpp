@@ -1,5 +1,7 @@
 #include "content/scenes.h"
 
+#include "content/mission_scenes.h"
+
 #include <string>
 
 #include "content/navdemo.h"
@@ -43,9 +45,8 @@ void registerScenes(Engine& engine) {
     engine.registerScene(std::string(scenes::kWeapon), 2, placeholder("weapon shop"));
     engine.registerScene(std::string(scenes::kLevel), 3, placeholder("level choice"));
     engine.registerScene(std::string(kSurvivalScene), scenes::kSurvivalBuildIndex,
-                         placeholder("survival mission"));
-    engine.registerScene(std::string(kHuntingScene), scenes::kHuntingBuildIndex,
-                         placeholder("hunting mission"));
+                         buildSurvivalScene);
+    engine.registerScene(std::string(kHuntingScene), scenes::kHuntingBuildIndex, buildHuntingScene);
     registerNavDemo(engine);
     registerRenderDemo(engine);
 }

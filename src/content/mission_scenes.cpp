@@ -1,0 +1,442 @@
+// Contents:
+//   [world]     ground, trees, rocks, light, sky
+//   [animals]   the roster and the targets of a level
+//   [panels]    objective, pause, failure and completion panels
+//   [hud]       per-level HUD canvases, minimaps, touch controls
+//   [scenes]    the hunting and the survival scene
+#include "content/mission_scenes.h"
+
+#include <cmath>
+#include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "content/hunt_target.h"
+#include "content/mission_hud.h"
+#include "content/widgets.h"
+#include "frontend/fire_mode_settings.h"
+#include "frontend/lock_manager_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/heightmap.h"
+#include "platform/kit/aim_zoom.h"
+#include "platform/kit/arm_player.h"
+#include "platform/kit/kit_layers.h"
+#include "platform/kit/npc_roster.h"
+#include "platform/kit/player_builder.h"
+#include "platform/kit/player_vitals.h"
+#include "platform/kit/weapon_rack.h"
+#include "platform/physics/collider.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/renderer.h"
+#include "platform/touch/touch_button.h"
+#include "platform/touch/virtual_stick.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/naming.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "progress/hunt_mission.h"
+#include "progress/survival_mission.h"
+
+namespace tq::content {
+
+namespace {
+
+using render::Material;
+using render::MeshRenderer;
+namespace anchor = ui::anchor;
+
+const Vec4 kHorizon(0.74f, 0.80f, 0.84f, 1.f);
+const Vec4 kPanelColor(0.07f, 0.09f, 0.10f, 0.85f);
+const Vec3 kPlayerStart(0.f, 0.f, -20.f);
+
+// --- [world] ---------------------------------------------------------------
+
+// Open meadow round the start, rising to wooded hills.
+float groundHeight(float x, float z) {
+    float r = std::sqrt(x * x + (z - 5.f) * (z - 5.f));
+    float rise = glm::smoothstep(35.f, 75.f, r) * 9.f;
+    float hills = 1.2f * std::sin(x * 0.07f) * std::cos(z * 0.06f);
+    return rise + hills * glm::smoothstep(20.f, 45.f, r);
+}
+
+Vec4 groundColor(const Vec3& centre, const Vec3& normal) {
+    float jitter = 0.04f * std::sin(centre.x * 12.9898f + centre.z * 78.233f);
+    if (normal.y < 0.85f) return Vec4(0.50f + jitter, 0.48f + jitter, 0.45f + jitter, 1.f);
+    return Vec4(0.36f + jitter, 0.53f + jitter, 0.25f, 1.f);
+}
+
+std::shared_ptr<render::Mesh> pineMesh() {
+    auto tree = std::make_shared<render::Mesh>();
+    auto at = [](Vec3 p) { return glm::translate(Mat4(1.f), p); };
+    tree->append(*render::meshes::cylinder(0.22f, 2.f, 5), at({0, 1, 0}),
+                 Vec4(0.40f, 0.28f, 0.18f, 1.f));
+    tree->append(*render::meshes::cone(1.5f, 3.f, 6), at({0, 3.2f, 0}),
+                 Vec4(0.16f, 0.36f, 0.20f, 1.f));
+    tree->append(*render::meshes::cone(1.1f, 2.4f, 6), at({0, 4.6f, 0}),
+                 Vec4(0.20f, 0.42f, 0.22f, 1.f));
+    return tree;
+}
+
+void buildWorld(Engine& e, const Heightmap& ground) {
+    if (auto* r = e.service<render::Renderer>()) {
+        render::RenderSettings& s = r->settings();
+        s.skybox =
+            Material::sky(Vec4(0.30f, 0.50f, 0.78f, 1.f), kHorizon, Vec4(0.40f, 0.42f, 0.38f, 1.f));
+        s.fog = true;
+        s.fogColor = kHorizon;
+        s.fogStart = 30.f;
+        s.fogEnd = 170.f;
+        s.shadows = true;
+        s.shadowDistance = 50.f;
+    }
+    GameObject& sun = e.createObject("Directional Light");
+    sun.transform().setEulerAngles({40.f, -30.f, 0.f});
+    sun.addComponent<render::Light>().color = Vec3(1.f, 0.94f, 0.82f);
+
+    GameObject& terrain = e.createObject("Terrain");
+    terrain.setLayer(kit::kTerrainLayer);
+    terrain.addComponent<MeshRenderer>(render::meshes::terrain(ground, groundColor),
+                                       Material::lit(Vec4(1.f)));
+    terrain.addComponent<HeightfieldCollider>(std::make_shared<Heightmap>(ground));
+
+    // Pines and rocks, kept off the meadow where the targets stand.
+    auto pine = pineMesh();
+    auto bark = Material::lit(Vec4(1.f));
+    auto rock = render::meshes::sphere(1.f, 6, 4);
+    auto stone = Material::lit(Vec4(0.55f, 0.53f, 0.50f, 1.f));
+    Random layout(2024);  // the same forest every run, whatever the game's seed
+    for (int placed = 0, tries = 0; placed < 90 && tries < 900; ++tries) {
+        float x = layout.range(-75.f, 75.f), z = layout.range(-75.f, 75.f);
+        if (std::sqrt(x * x + (z - 5.f) * (z - 5.f)) < 38.f) continue;
+        GameObject& t = e.createObject("Pine");
+        t.transform().setPosition({x, ground.sample(x, z) - 0.2f, z});
+        t.transform().setEulerAngles({0.f, layout.range(0.f, 360.f), 0.f});
+        t.transform().setLocalScale(Vec3(layout.range(0.8f, 1.5f)));
+        t.addComponent<MeshRenderer>(pine, bark);
+        CapsuleCollider& trunk = t.addComponent<CapsuleCollider>();
+        trunk.setStatic(true);
+        trunk.setRadius(0.3f);
+        trunk.setHeight(4.f);
+        trunk.setCenter({0.f, 2.f, 0.f});
+        ++placed;
+    }
+    for (int i = 0; i < 12; ++i) {
+        float a = static_cast<float>(i) * 0.52f + 0.3f, d = layout.range(26.f, 36.f);
+        float x = std::sin(a) * d, z = 5.f + std::cos(a) * d;
+        GameObject& r = e.createObject("Rock");
+        r.transform().setPosition({x, ground.sample(x, z), z});
+        r.transform().setLocalScale({1.6f, 0.9f, 1.2f});
+        r.addComponent<MeshRenderer>(rock, stone);
+        SphereCollider& c = r.addComponent<SphereCollider>();
+        c.setStatic(true);
+        c.setRadius(1.f);
+    }
+}
+
+// A cairn of stones, coloured per level, marks each level's map.
+void buildMaps(Engine& e, const Heightmap& ground, std::vector<Ref<GameObject>>& maps,
+               int entries) {
+    auto stone = render::meshes::box(Vec3(0.8f, 0.5f, 0.8f));
+    GameObject& all = e.createObject("Maps");
+    for (int i = 0; i < entries; ++i) {
+        GameObject& m =
+            e.createObject(ui::indexed("Maps", static_cast<std::size_t>(i)), &all.transform());
+        float hue = static_cast<float>(i) / static_cast<float>(entries);
+        auto paint = Material::lit(Vec4(0.5f + 0.4f * std::sin(hue * 6.28f),
+                                        0.5f + 0.4f * std::sin(hue * 6.28f + 2.1f),
+                                        0.5f + 0.4f * std::sin(hue * 6.28f + 4.2f), 1.f));
+        const Vec3 base(6.f, ground.sample(6.f, -12.f), -12.f);
+        for (int s = 0; s < 3; ++s) {
+            GameObject& piece = e.createObject("Stone", &m.transform());
+            piece.transform().setLocalPosition(
+                base + Vec3(0.f, 0.25f + 0.5f * static_cast<float>(s), 0.f));
+            piece.transform().setLocalScale(Vec3(1.f - 0.25f * static_cast<float>(s)));
+            piece.addComponent<MeshRenderer>(stone, paint);
+        }
+        m.setActive(false);
+        maps.push_back(&m);
+    }
+}
+
+// --- [animals] -------------------------------------------------------------
+
+void buildTargets(Engine& e, const Heightmap& ground, int level) {
+    e.createObject("NPC Manager").addComponent<NpcRoster>();
+    const int n = huntTargetCount(level);
+    if (level == 0) {
+        // No level chosen: a shooting line straight ahead of the player.
+        for (int i = 0; i < n; ++i) {
+            float z = kPlayerStart.z + 12.f + 7.f * static_cast<float>(i);
+            makeHuntTarget(e, {0.f, ground.sample(0.f, z), z}, 90.f, 60.f);
+        }
+        return;
+    }
+    Random spots(static_cast<std::uint64_t>(level) * 7919u);
+    for (int i = 0; i < n; ++i) {
+        float a = glm::radians(spots.range(-55.f, 55.f)), d = spots.range(16.f, 32.f);
+        float x = std::sin(a) * d, z = kPlayerStart.z + std::cos(a) * d;
+        makeHuntTarget(e, {x, ground.sample(x, z), z}, spots.range(0.f, 360.f), 60.f);
+    }
+}
+
+// Brings more animals into a running survival mission.
+class SurvivalWaves : public Component {
+  public:
+    std::shared_ptr<const Heightmap> ground;
+    int waves = 3;
+    double interval = 20.0;  // game seconds between arrivals
+
+  protected:
+    void onStart() override { startSequence(arrive()); }
+
+  private:
+    Sequence arrive() {
+        for (int w = 0; w < waves; ++w) {
+            co_await wait(interval);
+            float x = random().range(-25.f, 25.f), z = random().range(10.f, 25.f);
+            makeHuntTarget(engine(), {x, ground->sample(x, z), z}, random().range(0.f, 360.f),
+                           60.f);
+            log().info("survival: another animal has come");
+        }
+    }
+};
+
+// --- [panels] --------------------------------------------------------------
+
+GameObject& modal(Engine& e, const char* name, GameObject& canvas, const char* title, bool shown) {
+    GameObject& p = widgets::cover(e, name, canvas, Vec4(0.f, 0.f, 0.f, 0.45f));
+    GameObject& box =
+        widgets::panel(e, "Box", p, anchor::kCenter, {520.f, 360.f}, {0.f, 0.f}, kPanelColor);
+    ui::Text& t =
+        widgets::label(e, "Title", box, title, 40.f, anchor::kTop, {500.f, 80.f}, {0.f, 20.f});
+    t.face = ui::FontFace::Bold;
+    p.setActive(shown);
+    return p;
+}
+
+void panelButtons(Engine& e, GameObject& panel, MissionFlow& flow,
+                  std::initializer_list<std::pair<const char*, const char*>> buttons) {
+    GameObject& box = panel.transform().find("Box")->gameObject();
+    float y = -30.f;
+    for (auto [op, caption] : buttons) {
+        widgets::button(e, op, box, flow, op, caption, anchor::kBottom, {300.f, 56.f}, {0.f, y});
+        y -= 70.f;
+    }
+}
+
+void buildPanels(Engine& e, MissionFlow& flow, std::vector<Ref<GameObject>>& objectives,
+                 int entries, int level, bool survival) {
+    GameObject& canvas = widgets::canvas(e, "Panels", 10);
+    GameObject& objective = modal(e, "ObjectivePanel", canvas, "Objective", true);
+    GameObject& objBox = objective.transform().find("Box")->gameObject();
+    for (int i = 0; i < entries; ++i) {
+        const int n = survival ? 4 : huntTargetCount(i);
+        std::string text = survival ? "Survive: hunt every animal that comes, the first " +
+                                          std::to_string(n) + " and those that follow."
+                                    : "Level " + std::to_string(i) + ": hunt " + std::to_string(n) +
+                                          " deer in the meadow.";
+        ui::Text& t =
+            widgets::label(e, ui::indexed("Objectives", static_cast<std::size_t>(i)), objBox, text,
+                           24.f, anchor::kCenter, {460.f, 120.f}, {0.f, -20.f});
+        t.gameObject().setActive(false);
+        objectives.push_back(&t.gameObject());
+    }
+    (void)level;
+    panelButtons(e, objective, flow, {{"GotIT", "GOT IT"}});
+    flow.ObjectivePanel = &objective;
+
+    GameObject& pause = modal(e, "PausePanel", canvas, "Paused", false);
+    panelButtons(e, pause, flow,
+                 {{"Resume_Game", "RESUME"}, {"RestartGame", "RESTART"}, {"Home", "HOME"}});
+    flow.PausePanel = &pause;
+
+    GameObject& failed = modal(e, "FailedPanel", canvas, "You were killed", false);
+    panelButtons(e, failed, flow, {{"RestartGame", "TRY AGAIN"}, {"Home", "HOME"}});
+    flow.FailedPanel = &failed;
+
+    GameObject& done = modal(e, "CompletedPanel", canvas, "Hunt complete: +500 coins", false);
+    panelButtons(e, done, flow,
+                 {{"nextClick", "NEXT"}, {"RestartGame", "REPLAY"}, {"Home", "HOME"}});
+    flow.CompletedPanel = &done;
+}
+
+// --- [hud] -----------------------------------------------------------------
+
+void touchButton(Engine& e, GameObject& parent, const char* name, const char* caption,
+                 Vec2 offset) {
+    GameObject& b = widgets::panel(e, name, parent, anchor::kBottomRight, {96.f, 96.f}, offset,
+                                   Vec4(1.f, 1.f, 1.f, 0.18f));
+    b.addComponent<touch::TouchButton>().buttonName = name;
+    widgets::label(e, "Text", b, caption, 20.f, anchor::kCenter, {96.f, 96.f});
+}
+
+void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit::ArmedPlayer& arms,
+              int entries, int level) {
+    GameObject& canvas = widgets::canvas(e, "HUD", 0);
+    MissionHud& hud = canvas.addComponent<MissionHud>();
+    hud.vitals = arms.vitals;
+    hud.rack = arms.rack;
+    hud.aimZoom = rig.aimZoom;
+
+    // One HUD canvas per level index; the current one carries the readouts.
+    for (int i = 0; i < entries; ++i) {
+        GameObject& c = widgets::cover(e, ui::indexed("Canvasplayer", static_cast<std::size_t>(i)),
+                                       canvas, Vec4(0.f));
+        flow.Canvasplayer.push_back(&c);
+        c.setActive(i == level);
+        if (i != level) continue;
+        GameObject& flash = widgets::cover(e, "HitFlash", c, Vec4(0.8f, 0.05f, 0.02f, 0.28f));
+        flash.setActive(false);
+        hud.hitFlash = &flash;
+        GameObject& scope = widgets::cover(e, "Scope", c, Vec4(0.f, 0.f, 0.f, 0.55f));
+        widgets::panel(e, "ScopeH", scope, anchor::kCenter, {700.f, 2.f}, {0.f, 0.f},
+                       Vec4(0, 0, 0, 1));
+        widgets::panel(e, "ScopeV", scope, anchor::kCenter, {2.f, 700.f}, {0.f, 0.f},
+                       Vec4(0, 0, 0, 1));
+        scope.setActive(false);
+        hud.scope = &scope;
+        GameObject& cross = widgets::panel(e, "Crosshair", c, anchor::kCenter, {28.f, 28.f});
+        widgets::panel(e, "H", cross, anchor::kCenter, {28.f, 2.f}, {0.f, 0.f},
+                       Vec4(1, 1, 1, 0.85f));
+        widgets::panel(e, "V", cross, anchor::kCenter, {2.f, 28.f}, {0.f, 0.f},
+                       Vec4(1, 1, 1, 0.85f));
+        hud.crosshair = &cross;
+        hud.hpText = &widgets::label(e, "HitPoints", c, "HP 100", 30.f, anchor::kBottomLeft,
+                                     {220.f, 50.f}, {260.f, -20.f}, ui::Align::MiddleLeft);
+        hud.hpText->face = ui::FontFace::Bold;
+        hud.ammoText = &widgets::label(e, "Ammo", c, "", 28.f, anchor::kTopRight, {240.f, 44.f},
+                                       {-24.f, 80.f}, ui::Align::MiddleRight);
+        hud.weaponText = &widgets::label(e, "WeaponName", c, "", 20.f, anchor::kTopRight,
+                                         {300.f, 30.f}, {-24.f, 120.f}, ui::Align::MiddleRight);
+        ui::Text& prompt = widgets::label(e, "UsePrompt", c, "F: call the animal", 24.f,
+                                          anchor::kCenter, {400.f, 40.f}, {0.f, 60.f});
+        prompt.gameObject().setActive(false);
+        hud.usePrompt = &prompt.gameObject();
+    }
+
+    // Animals left, always in view.
+    widgets::label(e, "TargetCaption", canvas, "animals left", 18.f, anchor::kTop, {200.f, 26.f},
+                   {0.f, 14.f});
+    flow.Target =
+        &widgets::label(e, "Target", canvas, "0", 36.f, anchor::kTop, {200.f, 44.f}, {0.f, 38.f});
+    flow.Target->face = ui::FontFace::Bold;
+
+    // Minimaps: a small square per level, top-left.
+    for (int i = 0; i < entries; ++i) {
+        GameObject& m = widgets::panel(e, ui::indexed("MiniMaps", static_cast<std::size_t>(i)),
+                                       canvas, anchor::kTopLeft, {150.f, 150.f}, {20.f, 20.f},
+                                       Vec4(0.20f, 0.32f, 0.18f, 0.8f));
+        widgets::label(e, "Caption", m, "map " + std::to_string(i), 16.f, anchor::kBottom,
+                       {150.f, 24.f});
+        widgets::panel(e, "You", m, anchor::kCenter, {8.f, 8.f}, {0.f, 40.f},
+                       Vec4(1.f, 0.9f, 0.2f, 1.f));
+        m.setActive(false);
+        flow.MiniMaps.push_back(&m);
+    }
+
+    // On-screen controls, shown once the objective is acknowledged.
+    GameObject& controls = widgets::cover(e, "ControlPanel", canvas, Vec4(0.f));
+    controls.setActive(false);
+    flow.ControlPanel = &controls;
+    widgets::button(e, "PauseButton", controls, flow, "Game_Paused", "II", anchor::kTopRight,
+                    {64.f, 64.f}, {-20.f, 10.f});
+    GameObject& stick = widgets::panel(e, "MoveStick", controls, anchor::kBottomLeft,
+                                       {220.f, 220.f}, {24.f, -24.f}, Vec4(1.f, 1.f, 1.f, 0.12f));
+    stick.addComponent<touch::VirtualStick>();
+    touchButton(e, controls, "Fire", "FIRE", {-24.f, -24.f});
+    touchButton(e, controls, "Aim", "AIM", {-136.f, -24.f});
+    touchButton(e, controls, "Reload", "RELOAD", {-248.f, -24.f});
+    touchButton(e, controls, "Jump", "JUMP", {-24.f, -136.f});
+    touchButton(e, controls, "Crouch", "CROUCH", {-136.f, -136.f});
+    touchButton(e, controls, "Use", "USE", {-248.f, -136.f});
+    touchButton(e, controls, "CameraToggle", "VIEW", {-24.f, -248.f});
+
+    // The auto-fire toggle: one button shows while off, the other while on.
+    GameObject& fm = e.createObject("FireModeSettings");
+    FireModeSettings& fire = fm.addComponent<FireModeSettings>();
+    ui::Button& on = widgets::button(e, "AutoFireOn", controls, fire, "SetOn", "AUTO: OFF",
+                                     anchor::kTopRight, {150.f, 48.f}, {-100.f, 18.f});
+    ui::Button& off =
+        widgets::button(e, "AutoFireOff", controls, fire, "SetOff", "AUTO: ON", anchor::kTopRight,
+                        {150.f, 48.f}, {-100.f, 18.f}, Vec4(0.45f, 0.78f, 0.35f, 1.f));
+    fire.AutoFireOn = &on.gameObject();
+    fire.AutoFireOff = &off.gameObject();
+}
+
+// Overview of the meadow, shown over the player's view until the objective is read.
+void buildLevelCameras(Engine& e, InGameManager& hunt, int entries, int level) {
+    GameObject& all = e.createObject("Cameras");
+    for (int i = 0; i < entries; ++i) {
+        GameObject& c =
+            e.createObject(ui::indexed("Cameras", static_cast<std::size_t>(i)), &all.transform());
+        float a = glm::radians(static_cast<float>(i) * 22.5f);
+        c.transform().setPosition(
+            {std::sin(a) * 30.f, 16.f, kPlayerStart.z - 10.f + std::cos(a) * 6.f});
+        c.transform().lookAt({0.f, 0.f, kPlayerStart.z + 20.f});
+        render::Camera& cam = c.addComponent<render::Camera>();
+        cam.depth = 1.f;
+        cam.farClipPlane = 400.f;
+        c.setActive(i == level);
+        hunt.Cameras.push_back(&c);
+    }
+}
+
+// --- [scenes] --------------------------------------------------------------
+
+Heightmap meadow() {
+    return Heightmap::fromFunction(81, 81, 2.f, Vec3(-80.f, 0.f, -80.f), groundHeight);
+}
+
+template <class Controller>
+Controller& buildMission(Engine& e, int entries, int level, bool survival) {
+    const Heightmap ground = meadow();
+    buildWorld(e, ground);
+    if (survival) {
+        e.createObject("NPC Manager").addComponent<NpcRoster>();
+        for (int i = 0; i < 4; ++i) {
+            float x = -9.f + 6.f * static_cast<float>(i), z = 2.f + 4.f * static_cast<float>(i % 2);
+            makeHuntTarget(e, {x, ground.sample(x, z), z}, 30.f * static_cast<float>(i), 60.f);
+        }
+        auto& waves = e.createObject("Waves").addComponent<SurvivalWaves>();
+        waves.ground = std::make_shared<Heightmap>(ground);
+    } else {
+        buildTargets(e, ground, level);
+    }
+
+    kit::PlayerSettings ps;
+    ps.position = {kPlayerStart.x, ground.sample(kPlayerStart.x, kPlayerStart.z), kPlayerStart.z};
+    kit::PlayerRig rig = kit::buildPlayer(e, ps);
+    kit::ArmedPlayer arms = kit::armPlayer(e, *rig.player, *rig.weapons);
+
+    GameObject& manager = e.createObject("GameManager");
+    Controller& flow = manager.addComponent<Controller>();
+    buildMaps(e, ground, flow.Maps, entries);
+    buildPanels(e, flow, flow.Objectives, entries, level, survival);
+    buildHud(e, flow, rig, arms, entries, level);
+    return flow;
+}
+
+// The index the scene is built for; entries beyond the arrays show nothing.
+int levelFor(int entries) {
+    const int l = LockManagerManager::Levels;
+    return l >= 0 && l < entries ? l : 0;
+}
+
+}  // namespace
+
+int huntTargetCount(int index) { return index == 0 ? 3 : 2 + index % 4; }
+
+void buildHuntingScene(Engine& e) {
+    const int level = levelFor(kHuntLevelEntries);
+    InGameManager& hunt = buildMission<InGameManager>(e, kHuntLevelEntries, level, false);
+    buildLevelCameras(e, hunt, kHuntLevelEntries, level);
+}
+
+void buildSurvivalScene(Engine& e) {
+    buildMission<SurvivalGameplay>(e, kSurvivalEntries, levelFor(kSurvivalEntries), true);
+}
+
+}  // namespace tq::content

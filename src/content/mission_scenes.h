@@ -1,0 +1,23 @@
+#pragma once
+// The two mission scenes: the hunting scene (every level, picked by the
+// current level index) and the survival scene. Until the game's own maps and
+// animals exist they hold a small forest with standing targets.
+
+namespace tq {
+class Engine;
+}
+
+namespace tq::content {
+
+// Entries of every per-level array of the hunting scene (indexes 0..15).
+inline constexpr int kHuntLevelEntries = 16;
+// The survival scene runs at index 1; entries 0 and 1.
+inline constexpr int kSurvivalEntries = 2;
+
+void buildHuntingScene(Engine& engine);
+void buildSurvivalScene(Engine& engine);
+
+// How many targets level `index` of the hunting scene holds.
+int huntTargetCount(int index);
+
+}  // namespace tq::content
