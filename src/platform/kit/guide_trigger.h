@@ -29,9 +29,6 @@ public:
 protected:
     void onCreate() override;
     void update() override;
-
-private:
-    bool playerInside_ = false;
 };
 
 }  // namespace tq

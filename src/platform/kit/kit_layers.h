@@ -9,16 +9,15 @@ namespace tq::kit {
 
 inline constexpr int kWorldLayer = 0;    // ground, rocks, trees, buildings
 inline constexpr int kNpcLayer = 10;     // animals' bodies
-inline constexpr int kPlayerLayer = 11;  // the player's capsule
+// The animals' search mask reaches the player only on this layer; the
+// player's own rays leave out whatever layer the player's body is on.
+inline constexpr int kPlayerBodyLayer = 11;
 inline constexpr int kPropLayer = 13;    // targets, metal props
 inline constexpr int kTerrainLayer = 20; // terrain and water surfaces
 
 // What an animal's sight and strike rays test: world, animals, player, props.
 inline constexpr LayerMask kNpcSearchMask =
-    layerMask({kWorldLayer, kNpcLayer, kPlayerLayer, kPropLayer, kTerrainLayer});
-// What the player's shots and use ray test: everything but the player's own body.
-inline constexpr LayerMask kPlayerRayMask =
-    layerMask({kWorldLayer, kNpcLayer, kPropLayer, kTerrainLayer});
+    layerMask({kWorldLayer, kNpcLayer, kPlayerBodyLayer, kPropLayer, kTerrainLayer});
 
 // Collider tags that automatic fire shoots at.
 inline constexpr const char* kFleshTag = "Flesh";

@@ -77,6 +77,7 @@ public:
 protected:
     void onCreate() override;
     void update() override;
+    void onDisable() override;
 
 private:
     Sequence ReloadSequence();
