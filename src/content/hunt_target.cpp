@@ -45,7 +45,10 @@ std::shared_ptr<render::Mesh> deerMesh() {
 void HuntTarget::update() {
     auto* receiver = DamageReceiverComponent.get();
     if (receiver && receiver->dead) {
-        // Lie down on the side over half a second, then stay.
+        // Lie down on the side over half a second, then stay; the body no
+        // longer stops shots meant for the animals behind it.
+        if (fallen_ == 0.f)
+            if (auto* body = gameObject().getComponent<BoxCollider>()) body->setEnabled(false);
         if (fallen_ < 1.f) {
             fallen_ = std::min(1.f, fallen_ + time().deltaTime * 2.f);
             Vec3 e = transform().eulerAngles();

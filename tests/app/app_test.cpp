@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -120,8 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StartCase{"Menu", "scene \"Menu\" (build index 1)"},
                       StartCase{"Weapon", "scene \"Weapon\" (build index 2)"},
                       StartCase{"Level", "scene \"Level\" (build index 3)"},
-                      StartCase{"4", "(build index 4): placeholder for the survival mission"},
-                      StartCase{"5", "(build index 5): placeholder for the hunting mission"}));
+                      StartCase{"4", "scene \"Survival\" (build index 4) loading"},
+                      StartCase{"5", "scene \"Hunting\" (build index 5) loading"}),
+    [](const auto& p) {
+        std::string n = p.param.scene;
+        return std::isdigit(static_cast<unsigned char>(n[0])) ? "Index" + n : n;
+    });
 
 TEST_F(App, UnknownStartSceneIsNamedAndRefused) {
     Outcome r =

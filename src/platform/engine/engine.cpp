@@ -381,6 +381,8 @@ void Engine::performLoad(int slot) {
     compact();
     const Scene& scene = sceneTable_[static_cast<std::size_t>(slot)];
     activeScene_ = scene.info;
+    log_.info("scene \"" + scene.info.name + "\" (build index " +
+              std::to_string(scene.info.buildIndex) + ") loading");
     time_.timeSinceLevelLoad = 0.0;
     {
         Batch batch(*this);

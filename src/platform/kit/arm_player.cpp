@@ -14,8 +14,8 @@ using K = WeaponState::Kind;
 
 // name, kind, damage, pellets, interval, auto, mag, reserve, range, spread, reload, recoil, aimFov, silent, scoped
 const std::array<WeaponSpec, 9> kWeaponTable{{
-    {"Hunting knife", K::Melee, 50.f, 1, 0.6f, false, 0, 0, 2.f, 0.f, 0.f, 0.f, 60.f, true, false},
     {".45 pistol", K::Pistol, 22.f, 1, 0.25f, false, 12, 48, 60.f, 1.2f, 1.2f, 1.2f, 50.f, false, false},
+    {"Hunting knife", K::Melee, 50.f, 1, 0.6f, false, 0, 0, 2.f, 0.f, 0.f, 0.f, 60.f, true, false},
     {"MP5 SMG", K::Smg, 16.f, 1, 0.08f, true, 30, 120, 70.f, 1.8f, 1.6f, 0.6f, 48.f, false, false},
     {"Pump shotgun", K::Shotgun, 14.f, 8, 0.9f, false, 8, 32, 35.f, 4.f, 2.4f, 3.f, 52.f, false, false},
     {"AK-47 rifle", K::Rifle, 30.f, 1, 0.11f, true, 30, 120, 120.f, 1.5f, 2.f, 1.1f, 42.f, false, false},

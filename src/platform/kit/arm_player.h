@@ -2,11 +2,11 @@
 // Gives a built player its vitals and its rack of nine weapons.
 //
 // The weapon list (positions are what the stored "WeaponNo" selects; the
-// weapon screen writes 2..8, a player who never chose carries 0):
+// weapon screen writes 2..8; a player who never chose carries 0, the pistol):
 //
 //   pos  weapon                  kind     damage  interval  mag  range  notes
-//   0    Hunting knife           melee     50      0.6 s     -    2 m   silent
-//   1    .45 pistol              pistol    22      0.25 s   12   60 m
+//   0    .45 pistol              pistol    22      0.25 s   12   60 m
+//   1    Hunting knife           melee     50      0.6 s     -    2 m   silent
 //   2    MP5-class SMG           smg       16      0.08 s   30   70 m   automatic (buyable)
 //   3    Pump shotgun            shotgun   14x8    0.9 s     8   35 m   8 pellets (buyable)
 //   4    AK-class rifle          rifle     30      0.11 s   30  120 m   automatic (buyable)

@@ -4,6 +4,7 @@
 // the camera. Call from a scene builder inside an Engine::Batch.
 
 #include "platform/engine/math.h"
+#include "platform/kit/kit_layers.h"
 
 namespace tq {
 
@@ -25,9 +26,9 @@ class Camera;
 
 namespace kit {
 
-// Layer the player's body and head are on, so weapons can leave it out of
-// their masks.
-inline constexpr int kPlayerLayer = 8;
+// Layer the player's body and head are on: the one the animals' sight and
+// strikes look for; weapons leave it out of their masks.
+inline constexpr int kPlayerLayer = kPlayerBodyLayer;
 
 struct PlayerSettings {
     Vec3 position{0.f};          // feet, world metres

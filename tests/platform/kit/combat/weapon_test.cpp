@@ -57,7 +57,7 @@ TEST(WeaponTable, TheBuyableWeaponsSitAtTheScreensPositions) {
 class Firing : public CombatTest {
 protected:
     void SetUp() override {
-        engine.store().setInt("WeaponNo", 1);
+        engine.store().setInt("WeaponNo", 0);
         enterScene(5);
         hunt = &controller(5);
         roster();
