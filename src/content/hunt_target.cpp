@@ -50,9 +50,12 @@ void HuntTarget::update() {
         if (fallen_ == 0.f)
             if (auto* body = gameObject().getComponent<BoxCollider>()) body->setEnabled(false);
         if (fallen_ < 1.f) {
+            const float before = fallen_;
             fallen_ = std::min(1.f, fallen_ + time().deltaTime * 2.f);
             Vec3 e = transform().eulerAngles();
             transform().setEulerAngles({e.x, e.y, 90.f * fallen_});
+            // Lying on its side, the body rests on the ground instead of in it.
+            transform().translate({0.f, 0.3f * (fallen_ - before), 0.f});
         }
         return;
     }

@@ -217,13 +217,14 @@ GameObject& modal(Engine& e, const char* name, GameObject& canvas, const char* t
     return p;
 }
 
+// Buttons stacked from the top of the button area down, in the order given.
 void panelButtons(Engine& e, GameObject& panel, MissionFlow& flow,
                   std::initializer_list<std::pair<const char*, const char*>> buttons) {
     GameObject& box = panel.transform().find("Box")->gameObject();
-    float y = -30.f;
+    float y = -30.f - 70.f * static_cast<float>(buttons.size() - 1);
     for (auto [op, caption] : buttons) {
         widgets::button(e, op, box, flow, op, caption, anchor::kBottom, {300.f, 56.f}, {0.f, y});
-        y -= 70.f;
+        y += 70.f;
     }
 }
 
@@ -257,7 +258,10 @@ void buildPanels(Engine& e, MissionFlow& flow, std::vector<Ref<GameObject>>& obj
     panelButtons(e, failed, flow, {{"RestartGame", "TRY AGAIN"}, {"Home", "HOME"}});
     flow.FailedPanel = &failed;
 
-    GameObject& done = modal(e, "CompletedPanel", canvas, "Hunt complete: +500 coins", false);
+    GameObject& done = modal(e, "CompletedPanel", canvas, "Hunt complete", false);
+    widgets::label(e, "Reward", done.transform().find("Box")->gameObject(), "+500 coins", 26.f,
+                   anchor::kTop, {500.f, 40.f}, {0.f, 92.f}, ui::Align::MiddleCenter,
+                   Vec4(0.95f, 0.80f, 0.35f, 1.f));
     panelButtons(e, done, flow,
                  {{"nextClick", "NEXT"}, {"RestartGame", "REPLAY"}, {"Home", "HOME"}});
     flow.CompletedPanel = &done;
