@@ -31,6 +31,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
 #include "platform/touch/touch_button.h"
+#include "platform/touch/touch_pad.h"
 #include "platform/touch/virtual_stick.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -345,6 +346,10 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
     GameObject& controls = widgets::cover(e, "ControlPanel", canvas, Vec4(0.f));
     controls.setActive(false);
     flow.ControlPanel = &controls;
+    // Dragging on the right of the screen looks around; the buttons sit over it.
+    GameObject& lookPad = widgets::panel(e, "LookPad", controls, anchor::kRight, {760.f, 720.f},
+                                         {0.f, 0.f}, Vec4(1.f, 1.f, 1.f, 0.01f));
+    lookPad.addComponent<touch::TouchPad>();
     widgets::button(e, "PauseButton", controls, flow, "Game_Paused", "II", anchor::kTopRight,
                     {64.f, 64.f}, {-20.f, 10.f});
     GameObject& stick = widgets::panel(e, "MoveStick", controls, anchor::kBottomLeft,
