@@ -38,7 +38,7 @@ void BM_CommittedIntWrite(benchmark::State& state) {
     };
     state.counters["p50_us"] = pct(0.50);
     state.counters["p99_us"] = pct(0.99);
-    state.counters["p99_frame_fraction"] = pct(0.99) / (kFrame * 1e6);
+    state.counters["p99_frame_pct"] = 100.0 * pct(0.99) / (kFrame * 1e6);
 }
 BENCHMARK(BM_CommittedIntWrite)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
