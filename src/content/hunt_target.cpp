@@ -67,6 +67,8 @@ void HuntTarget::update() {
 }
 
 NpcAgent& makeHuntTarget(Engine& e, const Vec3& position, float yaw, float hitPoints) {
+    // One batch: nothing comes to life before every field is set.
+    Engine::Batch batch(e);
     GameObject& o = e.createObject("Deer");
     o.setLayer(kit::kNpcLayer);
     o.setTag(kit::kFleshTag);

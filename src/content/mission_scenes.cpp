@@ -200,7 +200,9 @@ class SurvivalWaves : public Component {
             float x = random().range(-25.f, 25.f), z = random().range(10.f, 25.f);
             makeHuntTarget(engine(), {x, ground->sample(x, z), z}, random().range(0.f, 360.f),
                            60.f);
-            log().info("survival: another animal has come");
+            log().info("survival: another animal has come at (" +
+                       std::to_string(static_cast<int>(x)) + ", " +
+                       std::to_string(static_cast<int>(z)) + ")");
         }
     }
 };

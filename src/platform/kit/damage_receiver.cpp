@@ -37,6 +37,8 @@ void DamageReceiver::ApplyDamage(float damage, const Vec3& direction, const Vec3
     (void)direction;
     if (!std::isfinite(damage) || damage < 0.f) return;
     if (dead || hitPoints <= 0.f) return;
+    // An agent added to the object after this receiver was created.
+    if (!npc) npc = gameObject().getComponent<NpcAgent>();
 
     lastHitTime = time().time;
     lastHitPoint = point;
@@ -81,7 +83,8 @@ void DamageReceiver::Die() {
     NpcAgent* agent = npc;
     if (!agent) return;
 
-    GameObject* model = agent->objectWithAnims ? agent->objectWithAnims.get() : &agent->gameObject();
+    GameObject* model =
+        agent->objectWithAnims ? agent->objectWithAnims.get() : &agent->gameObject();
     if (Animator* anim = model->getComponent<Animator>()) {
         anim->setBool("Attacking", false);
         anim->setBool("Dead", true);

@@ -8,7 +8,7 @@ namespace tq::test {
 namespace {
 
 class Damage : public CombatTest {
-protected:
+  protected:
     void SetUp() override {
         enterScene(5);
         hunt = &controller(5);
@@ -27,6 +27,19 @@ protected:
     NpcAgent* other = nullptr;
     DamageReceiver* receiver = nullptr;
 };
+
+// Built outside a scene batch, the receiver is created before the agent
+// that it belongs to exists; its death must still leave the roster.
+TEST_F(Damage, AgentAddedAfterItsReceiverStillLeavesTheRosterAtDeath) {
+    GameObject& late = engine.createObject("Late");
+    DamageReceiver& hp = late.addComponent<DamageReceiver>();
+    hp.hitPoints = 10.f;
+    NpcAgent& agent = late.addComponent<NpcAgent>();
+    ASSERT_TRUE(r->contains(agent));
+    hp.ApplyDamage(50.f, {0, 0, 1}, {}, nullptr);
+    EXPECT_TRUE(hp.dead);
+    EXPECT_FALSE(r->contains(agent));
+}
 
 // --- turning on the player ----------------------------------------------------
 
@@ -53,8 +66,8 @@ TEST_P(TurnRule, AWoundedAgentHitByAKnownAttackerTurnsOnThePlayer) {
     deer->target = &other->gameObject();
     frames(3);
 
-    receiver->ApplyDamage(5.f, Vec3(0.f, 0.f, 1.f), Vec3(0.f), c.attackerKnown ? &playerObject() : nullptr,
-                          c.explosion);
+    receiver->ApplyDamage(5.f, Vec3(0.f, 0.f, 1.f), Vec3(0.f),
+                          c.attackerKnown ? &playerObject() : nullptr, c.explosion);
     EXPECT_FLOAT_EQ(receiver->hitPoints, c.hitPointsBefore - 5.f);
     EXPECT_FLOAT_EQ(deer->attackedTime, static_cast<float>(engine.time().time));
     EXPECT_EQ(receiver->lastHitWasExplosion, c.explosion);
@@ -74,15 +87,16 @@ TEST_P(TurnRule, AWoundedAgentHitByAKnownAttackerTurnsOnThePlayer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hits, TurnRule,
-    ::testing::Values(TurnCase{"wounded", 60.f, false, false, true, false, false, true},
-                      TurnCase{"justBelowTheThreshold", 64.9f, false, false, true, false, false, true},
-                      TurnCase{"atTheThreshold", 65.f, false, false, true, false, false, false},
-                      TurnCase{"healthy", 100.f, false, false, true, false, false, false},
-                      TurnCase{"alreadyDamaged", 30.f, true, false, true, false, false, false},
-                      TurnCase{"hunter", 30.f, false, true, true, false, false, false},
-                      TurnCase{"unknownAttacker", 30.f, false, false, false, false, false, false},
-                      TurnCase{"explosion", 30.f, false, false, true, true, false, false},
-                      TurnCase{"ignoresFriendlyFire", 30.f, false, false, true, false, true, false}),
+    ::testing::Values(
+        TurnCase{"wounded", 60.f, false, false, true, false, false, true},
+        TurnCase{"justBelowTheThreshold", 64.9f, false, false, true, false, false, true},
+        TurnCase{"atTheThreshold", 65.f, false, false, true, false, false, false},
+        TurnCase{"healthy", 100.f, false, false, true, false, false, false},
+        TurnCase{"alreadyDamaged", 30.f, true, false, true, false, false, false},
+        TurnCase{"hunter", 30.f, false, true, true, false, false, false},
+        TurnCase{"unknownAttacker", 30.f, false, false, false, false, false, false},
+        TurnCase{"explosion", 30.f, false, false, true, true, false, false},
+        TurnCase{"ignoresFriendlyFire", 30.f, false, false, true, false, true, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Damage, NanAndNegativeDamageAreIgnored) {
@@ -116,7 +130,8 @@ TEST_F(Damage, DeathSetsTheAnimatorLeavesTheRosterAndStopsEverySequence) {
     receiver->ApplyDamage(10.f, Vec3(0.f), Vec3(0.f), &playerObject());
     EXPECT_FLOAT_EQ(receiver->hitPoints, 0.f);
 
-    other->gameObject().getComponent<DamageReceiver>()->ApplyDamage(500.f, Vec3(0.f), Vec3(0.f), nullptr);
+    other->gameObject().getComponent<DamageReceiver>()->ApplyDamage(500.f, Vec3(0.f), Vec3(0.f),
+                                                                    nullptr);
     EXPECT_EQ(hunt->completes, 1);
 }
 
@@ -131,12 +146,13 @@ TEST_F(Damage, TheAnimatorOnASeparateModelNodeIsTheOneSet) {
 // --- spawn points -------------------------------------------------------------
 
 class Spawning : public Damage {
-protected:
+  protected:
     NpcSpawnPoint& spawnPoint(bool hunts) {
         Engine::Batch batch(engine);
         GameObject& routeObj = engine.createObject("Route");
         for (int i = 0; i < 3; ++i) {
-            GameObject& wp = engine.createObject("Waypoint" + std::to_string(i), &routeObj.transform());
+            GameObject& wp =
+                engine.createObject("Waypoint" + std::to_string(i), &routeObj.transform());
             wp.transform().setPosition(Vec3(10.f * static_cast<float>(i), 0.f, 30.f));
         }
         route = &routeObj.addComponent<WaypointRoute>();
@@ -170,7 +186,8 @@ TEST_F(Spawning, TheSpawnedAgentCarriesTheSpawnPointsOrdersAndRunsToItsWaypoint)
     EXPECT_FALSE(made->standWatch);
     EXPECT_FALSE(made->walkOnPatrol);
     ASSERT_EQ(made->moves, 1);
-    EXPECT_EQ(made->lastMove, Vec3(10.f, 0.f, 30.f)) << "the first-waypoint number as a zero-based index";
+    EXPECT_EQ(made->lastMove, Vec3(10.f, 0.f, 30.f))
+        << "the first-waypoint number as a zero-based index";
     EXPECT_TRUE(made->lastRun);
     EXPECT_TRUE(r->contains(*made));
 }
@@ -187,7 +204,8 @@ TEST_F(Spawning, ADeadSpawnedAgentIsForgottenByItsSpawnPoint) {
     NpcSpawnPoint& sp = spawnPoint(false);
     frames(1);
     ASSERT_EQ(sp.living(), 1);
-    made->gameObject().getComponent<DamageReceiver>()->ApplyDamage(40.f, Vec3(0.f), Vec3(0.f), nullptr);
+    made->gameObject().getComponent<DamageReceiver>()->ApplyDamage(40.f, Vec3(0.f), Vec3(0.f),
+                                                                   nullptr);
     EXPECT_EQ(sp.living(), 0);
     EXPECT_TRUE(sp.spawnedNpcs.empty());
 }
