@@ -29,7 +29,7 @@ class WeaponRack;
 
 namespace kit {
 
-struct WeaponSpec {
+struct WeaponProfile {
     const char* name;
     WeaponState::Kind kind;
     float damage;
@@ -39,19 +39,19 @@ struct WeaponSpec {
     int magazineSize;
     int maxReserve;
     float range;
-    float spread;      // degrees, hip
-    float reloadTime;  // seconds
-    float recoilPitch; // degrees
-    float aimFov;      // degrees
+    float spread;       // degrees, hip
+    float reloadTime;   // seconds
+    float recoilPitch;  // degrees
+    float aimFov;       // degrees
     bool isSilent;
-    bool scoped;       // first-person zoom in third person
+    bool scoped;  // first-person zoom in third person
 };
 
-extern const std::array<WeaponSpec, 9> kWeaponTable;
+extern const std::array<WeaponProfile, 9> kWeaponTable;
 
 // Makes one weapon object (model, muzzle flash, sound source) under `holder`,
 // hidden until selected.
-WeaponState& makeWeapon(Engine& engine, GameObject& holder, const WeaponSpec& spec);
+WeaponState& makeWeapon(Engine& engine, GameObject& holder, const WeaponProfile& profile);
 
 struct ArmedPlayer {
     PlayerVitals* vitals = nullptr;
