@@ -5,6 +5,7 @@
 //   [hud]       per-level HUD canvases, minimaps, touch controls
 //   [scenes]    the hunting and the survival scene
 #include "content/mission_scenes.h"
+#include "content/forest.h"
 
 #include <cmath>
 #include <string>
@@ -67,18 +68,6 @@ Vec4 groundColor(const Vec3& centre, const Vec3& normal) {
     float jitter = 0.04f * std::sin(centre.x * 12.9898f + centre.z * 78.233f);
     if (normal.y < 0.85f) return Vec4(0.50f + jitter, 0.48f + jitter, 0.45f + jitter, 1.f);
     return Vec4(0.36f + jitter, 0.53f + jitter, 0.25f, 1.f);
-}
-
-std::shared_ptr<render::Mesh> pineMesh() {
-    auto tree = std::make_shared<render::Mesh>();
-    auto at = [](Vec3 p) { return glm::translate(Mat4(1.f), p); };
-    tree->append(*render::meshes::cylinder(0.22f, 2.f, 5), at({0, 1, 0}),
-                 Vec4(0.40f, 0.28f, 0.18f, 1.f));
-    tree->append(*render::meshes::cone(1.5f, 3.f, 6), at({0, 3.2f, 0}),
-                 Vec4(0.16f, 0.36f, 0.20f, 1.f));
-    tree->append(*render::meshes::cone(1.1f, 2.4f, 6), at({0, 4.6f, 0}),
-                 Vec4(0.20f, 0.42f, 0.22f, 1.f));
-    return tree;
 }
 
 void buildWorld(Engine& e, const Heightmap& ground) {

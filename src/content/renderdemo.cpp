@@ -1,4 +1,5 @@
 #include "content/renderdemo.h"
+#include "content/forest.h"
 
 #include <cmath>
 #include <string>
@@ -43,17 +44,6 @@ Vec4 groundColor(const Vec3& centre, const Vec3& normal) {
     if (normal.y < 0.82f) return Vec4(0.50f + jitter, 0.48f + jitter, 0.45f + jitter, 1.f);
     if (centre.y < -2.5f) return Vec4(0.62f + jitter, 0.57f + jitter, 0.46f, 1.f);
     return Vec4(0.34f + jitter, 0.52f + jitter, 0.24f, 1.f);
-}
-
-std::shared_ptr<render::Mesh> pineMesh() {
-    auto tree = std::make_shared<render::Mesh>();
-    tree->append(*render::meshes::cylinder(0.22f, 2.f, 5), glm::translate(Mat4(1.f), Vec3(0, 1, 0)),
-                 Vec4(0.40f, 0.28f, 0.18f, 1.f));
-    tree->append(*render::meshes::cone(1.5f, 3.f, 6), glm::translate(Mat4(1.f), Vec3(0, 3.2f, 0)),
-                 Vec4(0.16f, 0.36f, 0.20f, 1.f));
-    tree->append(*render::meshes::cone(1.1f, 2.4f, 6), glm::translate(Mat4(1.f), Vec3(0, 4.6f, 0)),
-                 Vec4(0.20f, 0.42f, 0.22f, 1.f));
-    return tree;
 }
 
 // Switches the fog from a button; says so in the log for scripts.
