@@ -355,17 +355,24 @@ bool Engine::requestLoad(int slot) {
 }
 
 bool Engine::loadSceneNow(std::string_view name) {
-    assert(!inFrame_ && "loadSceneNow inside a frame; use loadScene");
     if (!loadScene(name)) return false;
-    int slot = pendingLoad_;
-    pendingLoad_ = -1;
-    performLoad(slot);
-    return true;
+    return finishLoadNow();
 }
 
 bool Engine::loadSceneNow(int buildIndex) {
-    assert(!inFrame_ && "loadSceneNow inside a frame; use loadScene");
     if (!loadScene(buildIndex)) return false;
+    return finishLoadNow();
+}
+
+bool Engine::finishLoadNow() {
+    // Inside a frame the world may not change under the running phase: the
+    // request stays deferred to the end of the frame instead.
+    if (inFrame_ || batchDepth_ > 0) {
+        log_.error(
+            "a scene cannot load at once from inside a frame or a build; it loads at "
+            "the end of the frame");
+        return true;
+    }
     int slot = pendingLoad_;
     pendingLoad_ = -1;
     performLoad(slot);

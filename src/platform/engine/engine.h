@@ -156,7 +156,8 @@ class Engine {
     // naming it, returns false, and the current scene stays.
     bool loadScene(std::string_view name);
     bool loadScene(int buildIndex);
-    // Loads at once; for start-up and tests, never from inside a frame.
+    // Loads at once; for start-up and tests. From inside a frame it logs an
+    // error and loads at the end of the frame, as loadScene does.
     bool loadSceneNow(std::string_view name);
     bool loadSceneNow(int buildIndex);
     const SceneInfo& activeScene() const { return activeScene_; }
@@ -206,6 +207,7 @@ class Engine {
     void sweep();
     void compact();
     bool requestLoad(int sceneSlot);
+    bool finishLoadNow();
     void performLoad(int sceneSlot);
     int sceneSlot(std::string_view name) const;
     int sceneSlot(int buildIndex) const;

@@ -171,6 +171,32 @@ TEST_F(Scenes, SystemBroughtByASceneHearsItsOwnLoad) {
     EXPECT_EQ(j, (Journal{"brought:built", "brought:loaded"}));
 }
 
+// Asks for an immediate load from its update: the frame must not change
+// under it, so the load waits for the end of the frame.
+class EagerLoader : public Component {
+  public:
+    bool fired = false;
+    std::string sceneDuringFrame;
+
+  protected:
+    void update() override {
+        if (fired) return;
+        fired = true;
+        engine().loadSceneNow("Second");
+        sceneDuringFrame = engine().activeScene().name;
+    }
+};
+
+TEST_F(Scenes, LoadNowFromInsideAFrameWaitsForItsEnd) {
+    engine.loadSceneNow("First");
+    EagerLoader& eager = engine.createObject("Eager").addComponent<EagerLoader>();
+    engine.step(kDt);
+    EXPECT_TRUE(eager.fired);
+    EXPECT_EQ(eager.sceneDuringFrame, "First");
+    EXPECT_EQ(engine.activeScene().name, "Second");
+    EXPECT_TRUE(logged->contains("cannot load at once from inside a frame"));
+}
+
 // --- finding ---------------------------------------------------------------
 
 struct Marker : Component {};
