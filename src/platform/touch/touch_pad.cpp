@@ -13,6 +13,8 @@ float TouchPad::spread() const {
 }
 
 void TouchPad::pointerDown(const ui::PointerEvent& e) {
+    // The mouse looks by its own motion already; as a finger it would turn twice.
+    if (ignoreMouse && e.id == Touch::kMouseFinger) return;
     if (fingers_.size() < 2) fingers_.push_back({e.id, e.position});
 }
 

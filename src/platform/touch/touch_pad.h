@@ -22,6 +22,9 @@ class TouchPad : public Component, public ui::PointerHandler {
     float lookSensitivity = 0.1f;
     // Scroll units per canvas unit the two fingers spread.
     float pinchSensitivity = 0.01f;
+    // Leave the desktop's mouse-as-finger out: its motion feeds the look axes
+    // on its own.
+    bool ignoreMouse = true;
 
     int fingers() const { return static_cast<int>(fingers_.size()); }
 

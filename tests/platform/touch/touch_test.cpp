@@ -318,4 +318,21 @@ TEST_F(KitFixture, LookPadDragsLookAndPinchesScroll) {
 }
 
 }  // namespace
+TEST_F(KitFixture, LookPadLeavesTheMouseToItsOwnMotion) {
+    auto& pad = control<TouchPad>("LookPad", ui::anchor::kRight, {640, 720}, {0, 0});
+    in.touchDown(Touch::kMouseFinger, {900, 300});
+    frame();
+    in.touchMove(Touch::kMouseFinger, {950, 280});
+    frame();
+    frame();
+    EXPECT_EQ(pad.fingers(), 0);
+    EXPECT_EQ(in.axis("Mouse X"), 0.f);
+    pad.ignoreMouse = false;  // a desktop build that wants drag-to-look
+    in.touchUp(Touch::kMouseFinger, {950, 280});
+    frame();
+    in.touchDown(Touch::kMouseFinger, {900, 300});
+    frame();
+    EXPECT_EQ(pad.fingers(), 1);
+}
+
 }  // namespace tq::touch
