@@ -4,11 +4,13 @@
 #include <string>
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/input.h"
 #include "platform/kit/aim_zoom.h"
 #include "platform/kit/player_vitals.h"
 #include "platform/kit/weapon_rack.h"
 #include "platform/kit/weapon_state.h"
 #include "platform/ui/text.h"
+#include "progress/mission_flow.h"
 
 namespace tq::content {
 
@@ -19,6 +21,13 @@ void show(const Ref<GameObject>& o, bool shown) {
 }  // namespace
 
 void MissionHud::lateUpdate() {
+    if (MissionFlow* f = flow.get(); f && input().buttonDown("Escape")) {
+        auto shown = [](const Ref<GameObject>& o) { return o && o->activeSelf(); };
+        if (shown(f->PausePanel))
+            f->Resume_Game();
+        else if (!shown(f->CompletedPanel) && !shown(f->FailedPanel) && !shown(f->ObjectivePanel))
+            f->Game_Paused();
+    }
     if (PlayerVitals* v = vitals.get()) {
         if (hpText)
             hpText->text = "HP " + std::to_string(static_cast<int>(std::ceil(v->hitPoints)));

@@ -9,6 +9,7 @@
 namespace tq {
 class AimZoom;
 class GameObject;
+class MissionFlow;
 class PlayerVitals;
 class WeaponRack;
 namespace ui {
@@ -30,6 +31,8 @@ class MissionHud : public Component {
     Ref<GameObject> scope;
     Ref<GameObject> crosshair;
     Ref<GameObject> usePrompt;
+    // Escape pauses and resumes, as the pause button and the resume button do.
+    Ref<MissionFlow> flow;
 
   protected:
     void lateUpdate() override;

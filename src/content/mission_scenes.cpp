@@ -276,6 +276,7 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
     hud.vitals = arms.vitals;
     hud.rack = arms.rack;
     hud.aimZoom = rig.aimZoom;
+    hud.flow = &flow;
 
     // One HUD canvas per level index; the current one carries the readouts.
     for (int i = 0; i < entries; ++i) {
