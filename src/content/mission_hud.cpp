@@ -21,7 +21,8 @@ void show(const Ref<GameObject>& o, bool shown) {
 }  // namespace
 
 void MissionHud::lateUpdate() {
-    if (MissionFlow* f = flow.get(); f && input().buttonDown("Escape")) {
+    if (MissionFlow* f = flow.get();
+        f && (input().buttonDown("Escape") || input().buttonDown("Pad Start"))) {
         auto shown = [](const Ref<GameObject>& o) { return o && o->activeSelf(); };
         if (shown(f->PausePanel))
             f->Resume_Game();

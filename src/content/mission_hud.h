@@ -31,7 +31,8 @@ class MissionHud : public Component {
     Ref<GameObject> scope;
     Ref<GameObject> crosshair;
     Ref<GameObject> usePrompt;
-    // Escape pauses and resumes, as the pause button and the resume button do.
+    // Escape (or the gamepad's Start) pauses and resumes, as the pause and
+    // resume buttons do.
     Ref<MissionFlow> flow;
 
   protected:
