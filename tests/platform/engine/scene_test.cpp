@@ -189,7 +189,9 @@ class EagerLoader : public Component {
 
 TEST_F(Scenes, LoadNowFromInsideAFrameWaitsForItsEnd) {
     engine.loadSceneNow("First");
-    EagerLoader& eager = engine.createObject("Eager").addComponent<EagerLoader>();
+    GameObject& holder = engine.createObject("Eager");
+    engine.dontDestroyOnLoad(holder);  // read after the load
+    EagerLoader& eager = holder.addComponent<EagerLoader>();
     engine.step(kDt);
     EXPECT_TRUE(eager.fired);
     EXPECT_EQ(eager.sceneDuringFrame, "First");
