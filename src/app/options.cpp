@@ -53,6 +53,15 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             out = args[++i];
             return true;
         };
+        // A value that must not be empty; `what` names what it should be.
+        auto text = [&](std::string& out, const char* what) {
+            if (!value(out)) return false;
+            if (out.empty()) {
+                r.error = a + " wants " + what;
+                return false;
+            }
+            return true;
+        };
         std::string v;
         if (a == "--help" || a == "-h") {
             o.help = true;
@@ -77,11 +86,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
         } else if (a == "--data-dir") {
-            if (!value(v)) return r;
-            if (v.empty()) {
-                r.error = "--data-dir wants a folder";
-                return r;
-            }
+            if (!text(v, "a folder")) return r;
             o.dataDir = v;
         } else if (a == "--frames") {
             if (!value(v)) return r;
@@ -92,25 +97,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             }
             o.frames = n;
         } else if (a == "--scene") {
-            if (!value(v)) return r;
-            if (v.empty()) {
-                r.error = "--scene wants a scene name or build index";
-                return r;
-            }
+            if (!text(v, "a scene name or build index")) return r;
             o.scene = v;
         } else if (a == "--screenshot") {
-            if (!value(v)) return r;
-            if (v.empty()) {
-                r.error = "--screenshot wants a file name";
-                return r;
-            }
+            if (!text(v, "a file name")) return r;
             o.screenshot = v;
         } else if (a == "--script") {
-            if (!value(v)) return r;
-            if (v.empty()) {
-                r.error = "--script wants a file name";
-                return r;
-            }
+            if (!text(v, "a file name")) return r;
             o.script = v;
         } else if (a == "--window") {
             if (!value(v)) return r;

@@ -23,10 +23,9 @@ void show(const Ref<GameObject>& o, bool shown) {
 void MissionHud::lateUpdate() {
     if (MissionFlow* f = flow.get();
         f && (input().buttonDown("Escape") || input().buttonDown("Pad Start"))) {
-        auto shown = [](const Ref<GameObject>& o) { return o && o->activeSelf(); };
-        if (shown(f->PausePanel))
+        if (f->PausePanel && f->PausePanel->activeSelf())
             f->Resume_Game();
-        else if (!shown(f->CompletedPanel) && !shown(f->FailedPanel) && !shown(f->ObjectivePanel))
+        else if (!f->anyPanelShowing() && !(f->ObjectivePanel && f->ObjectivePanel->activeSelf()))
             f->Game_Paused();
     }
     if (PlayerVitals* v = vitals.get()) {

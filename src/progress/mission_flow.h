@@ -57,6 +57,9 @@ class MissionFlow : public MissionController {
 
     static constexpr double kPayoutDelay = 1.5;  // game seconds
 
+    // Whether the pause, completion or failure panel shows.
+    bool anyPanelShowing() const;
+
   protected:
     MissionFlow();
     void onCreate() override;
@@ -71,7 +74,6 @@ class MissionFlow : public MissionController {
     void PanelAds();
     void HideLarge();
     int rosterCount();
-    bool anyPanelShowing() const;
 };
 
 }  // namespace tq
