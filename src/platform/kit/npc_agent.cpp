@@ -9,6 +9,7 @@
 #include "platform/kit/damage_receiver.h"
 #include "platform/kit/kit_layers.h"
 #include "platform/kit/npc_roster.h"
+#include "platform/kit/npc_spawn_point.h"
 #include "platform/kit/npc_weapon.h"
 #include "platform/kit/player_vitals.h"
 #include "platform/kit/weapon_rack.h"
@@ -66,6 +67,13 @@ void NpcAgent::onCreate() {
         log().errorOnce("kit.npc.noRoster",
                         "an animal found no \"NPC Manager\" with an NpcRoster; the mission "
                         "cannot count it");
+}
+
+void NpcAgent::leaveAtCreation() {
+    if (NpcRoster* roster = NpcRosterComponent) roster->DropNPC(*this);
+    if (NpcSpawnPoint* point = SpawnPointComponent) point->ForgetSpawnedNPC(*this);
+    stopAllSequences();
+    engine().destroy(&gameObject());
 }
 
 Sequence NpcAgent::SpawnNPC() {

@@ -115,6 +115,10 @@ protected:
     void onEnable() override;
     void onCreate() override;
 
+    // Leaves the scene at creation without dying (the spawn chance): out of
+    // the roster and the spawn point, then the object is destroyed.
+    void leaveAtCreation();
+
     // Plays one of two clips on vocalFx (the first when a draw is above 0.5).
     void playVoice(const audio::ClipPtr& a, const audio::ClipPtr& b);
 

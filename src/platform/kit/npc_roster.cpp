@@ -18,6 +18,11 @@ void NpcRoster::onCreate() {
                         "index; the mission cannot be won");
 }
 
+std::size_t NpcRoster::count() const {
+    return static_cast<std::size_t>(
+        std::count_if(npcs.begin(), npcs.end(), [](const Ref<NpcAgent>& r) { return r.get() != nullptr; }));
+}
+
 bool NpcRoster::contains(const NpcAgent& npc) const {
     return std::any_of(npcs.begin(), npcs.end(), [&](const Ref<NpcAgent>& r) { return r.get() == &npc; });
 }
@@ -30,6 +35,17 @@ void NpcRoster::UnregisterNPC(NpcAgent& npc) {
     // Entries whose agent is gone go with it: they can never die again.
     std::erase_if(npcs, [&](const Ref<NpcAgent>& r) { return !r || r.get() == &npc; });
     if (npcs.empty()) missionEmptied();
+}
+
+void NpcRoster::DropNPC(NpcAgent& npc) {
+    std::erase_if(npcs, [&](const Ref<NpcAgent>& r) { return !r || r.get() == &npc; });
+    emptinessPending_ = true;
+}
+
+void NpcRoster::update() {
+    if (!emptinessPending_) return;
+    emptinessPending_ = false;
+    if (count() == 0) missionEmptied();
 }
 
 void NpcRoster::missionEmptied() {

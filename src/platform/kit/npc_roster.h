@@ -4,6 +4,9 @@
 // dies, and the removal that leaves the list empty wins the mission: the
 // controller of the active scene (build index 4 survival, 5 hunting) gets
 // CompleteGame(). Any other build index keeps no controller and calls nothing.
+//
+// Entries whose agent is gone (destroyed without dying) stay in `npcs` until
+// the next removal; count() and every walk over the list skip them.
 
 #include <cstddef>
 #include <vector>
@@ -19,13 +22,15 @@ class NpcAgent;
 
 class NpcRoster : public Component {
 public:
-    // Live agents in the order they entered.
+    // Agents in the order they entered; an entry turns null when its agent
+    // is destroyed.
     std::vector<Ref<NpcAgent>> npcs;
     // The controller found at creation for the active scene's build index.
     Ref<MissionController> missionController;
     int buildIndex = -1;  // the active scene's, read at creation
 
-    std::size_t count() const { return npcs.size(); }
+    // Agents still there (gone entries left out): what the mission shows.
+    std::size_t count() const;
     bool contains(const NpcAgent& npc) const;
 
     // Appends an agent (once: a second call for the same agent does nothing).
@@ -33,6 +38,11 @@ public:
     // Removes the agent, then, if the list is empty, ends the mission. The
     // emptiness test runs even when the agent was not in the list.
     void UnregisterNPC(NpcAgent& npc);
+    // Takes out an agent that leaves the scene at its creation without dying
+    // (its spawn chance removed it). The emptiness test waits for the
+    // roster's next update, so that agents coming to life in the same frame
+    // enter first; a level whose every animal was removed is won then.
+    void DropNPC(NpcAgent& npc);
 
     // Sends every friendly follower (faction 1, following or under an
     // ordered move, not led by a guide) running to `point`.
@@ -40,9 +50,11 @@ public:
 
 protected:
     void onCreate() override;
+    void update() override;
 
 private:
     void missionEmptied();
+    bool emptinessPending_ = false;  // a drop waits for the update's emptiness test
 };
 
 }  // namespace tq

@@ -26,17 +26,21 @@ NpcAgent* NpcSpawnPoint::SpawnNpc() {
         return nullptr;
     }
     if (living() >= maxLiving) return nullptr;
-    NpcAgent* npc = npcFactory(engine(), transform().position(), transform().rotation());
-    if (!npc) return nullptr;
-    spawnedNpcs.emplace_back(npc);
-
-    npc->SpawnPointComponent = this;
-    if (huntPlayer) npc->huntPlayer = true;
-    npc->waypointRoute = waypointRoute;
-    npc->spawned = true;
-    npc->firstWaypoint = firstWaypoint;
-    npc->standWatch = false;
-    npc->walkOnPatrol = false;
+    NpcAgent* npc = nullptr;
+    {
+        // Nothing comes to life until the agent knows it was spawned.
+        Engine::Batch batch(engine());
+        npc = npcFactory(engine(), transform().position(), transform().rotation());
+        if (!npc) return nullptr;
+        spawnedNpcs.emplace_back(npc);
+        npc->SpawnPointComponent = this;
+        if (huntPlayer) npc->huntPlayer = true;
+        npc->waypointRoute = waypointRoute;
+        npc->spawned = true;
+        npc->firstWaypoint = firstWaypoint;
+        npc->standWatch = false;
+        npc->walkOnPatrol = false;
+    }
     if (npc->gameObject().activeInHierarchy()) npc->startSequence(npc->SpawnNPC());
 
     // Send it off: at the player when hunting, else to its first waypoint.
@@ -53,6 +57,10 @@ NpcAgent* NpcSpawnPoint::SpawnNpc() {
 void NpcSpawnPoint::UnregisterSpawnedNPC(NpcAgent& npc) {
     std::erase_if(spawnedNpcs, [&](const Ref<NpcAgent>& r) { return !r || r.get() == &npc; });
     if (respawnDelay >= 0.f && gameObject().activeInHierarchy()) startSequence(Respawn());
+}
+
+void NpcSpawnPoint::ForgetSpawnedNPC(NpcAgent& npc) {
+    std::erase_if(spawnedNpcs, [&](const Ref<NpcAgent>& r) { return !r || r.get() == &npc; });
 }
 
 Sequence NpcSpawnPoint::Respawn() {

@@ -4,6 +4,11 @@
 // and sends them running: at the player when it hunts, else to the route's
 // waypoint numbered by firstWaypoint (taken as a zero-based index). It keeps
 // the agents it made until each dies and asks to be forgotten.
+//
+// The factory runs inside an engine batch that stays open until `spawned`
+// and the other fields are set, so the agent's first enabling already sees
+// `spawned` and starts no spawn sequence of its own: the spawn point's is
+// the only one.
 
 #include <functional>
 #include <vector>
@@ -40,6 +45,9 @@ public:
     NpcAgent* SpawnNpc();
     // A dead agent leaves the list (its damage receiver calls this).
     void UnregisterSpawnedNPC(NpcAgent& npc);
+    // An agent that left at its creation (spawn chance) leaves the list and
+    // is not made again.
+    void ForgetSpawnedNPC(NpcAgent& npc);
     int living() const;
 
 protected:

@@ -57,6 +57,14 @@ GLuint link(const char* vertex, const char* fragment, const char* what, std::str
     return p;
 }
 
+}  // namespace
+
+GLuint linkProgram(const char* vertex, const char* fragment, const char* what, std::string& error) {
+    return link(vertex, fragment, what, error);
+}
+
+namespace {
+
 void freeTarget(GpuTarget& t) {
     if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
     if (t.color) glDeleteTextures(1, &t.color);

@@ -28,6 +28,10 @@ extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 }  // namespace shaders
 
+// Builds a program from two shader bodies (the #version line is added);
+// 0 with `error` naming `what` when a stage does not build or link.
+GLuint linkProgram(const char* vertex, const char* fragment, const char* what, std::string& error);
+
 struct GpuMesh {
     GLuint vao = 0;
     GLuint vbo = 0;

@@ -16,6 +16,7 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/render/camera.h"
+#include "platform/render/debug_line_pass.h"
 #include "platform/render/frustum.h"
 #include "platform/render/gpu.h"
 #include "platform/render/light.h"
@@ -113,7 +114,10 @@ void Renderer::setScreenSize(int width, int height) {
 }
 
 void Renderer::render(Engine& engine) {
-    if (!gpu_) return;
+    if (!gpu_) {
+        debugLines_.clear();
+        return;
+    }
     stats_ = {};
     gpu_->sweep();
     const FrameScene scene = gather(engine);
@@ -139,6 +143,7 @@ void Renderer::render(Engine& engine) {
         drawOverlay(widgets->drawList());
 
     gpu_->present(screenWidth_, screenHeight_);
+    debugLines_.clear();
     frame_ = nullptr;
     ++framesRendered_;
 }
@@ -362,6 +367,7 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
     }
     glBindVertexArray(0);
     glFrontFace(GL_CW);
+    drawDebugLines(camera, viewProj);
     target.drawn = true;
 
     Camera::s_current = outer;

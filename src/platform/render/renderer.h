@@ -19,6 +19,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/image.h"
+#include "platform/render/debug_lines.h"
 #include "platform/render/material.h"
 
 namespace tq::ui {
@@ -28,6 +29,7 @@ struct DrawList;
 namespace tq::render {
 
 class Camera;
+class DebugLinePass;
 class RenderTexture;
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
@@ -104,6 +106,10 @@ class Renderer : public System {
     void renderCamera(Camera& camera);
     Camera* currentCamera() const { return current_; }
 
+    // Guide lines for this frame, drawn over every screen camera's scene and
+    // cleared when the frame ends (debug_lines.h).
+    DebugLines& debugLines() { return debugLines_; }
+
     // Waits until the GPU has drawn everything asked of it (benchmarks).
     void finish();
 
@@ -124,8 +130,13 @@ class Renderer : public System {
     void drawOverlay(const ui::DrawList& list);
     // Draws the sun's shadow map around `camera`; false without a sun.
     bool drawShadowMap(const Camera& camera, const FrameScene& scene);
+    // The frame's debug lines into the bound screen target (debug_line_pass.cpp).
+    void drawDebugLines(const Camera& camera, const Mat4& viewProj);
 
     std::unique_ptr<Gpu> gpu_;
+    DebugLines debugLines_;
+    std::unique_ptr<DebugLinePass> linePass_;  // made on the first frame with lines
+    bool linePassFailed_ = false;
     const FrameScene* frame_ = nullptr;  // the objects gathered for this frame, during render()
     bool shadowReady_ = false;           // this frame's shadow map is drawn
     Mat4 shadowMatrix_{1.f};             // world to shadow-map [0, 1] coordinates

@@ -145,6 +145,22 @@ TEST_F(Damage, TheAnimatorOnASeparateModelNodeIsTheOneSet) {
 
 // --- spawn points -------------------------------------------------------------
 
+// Counts spawn sequences and what enabling saw of `spawned`.
+class CountingAgent : public RecordingAgent {
+  public:
+    Sequence SpawnNPC() override {
+        ++spawnSequences;
+        return RecordingAgent::SpawnNPC();
+    }
+    void onEnable() override {
+        spawnedAtEnabling = spawned;
+        RecordingAgent::onEnable();
+    }
+    void leave() { leaveAtCreation(); }
+    int spawnSequences = 0;
+    bool spawnedAtEnabling = false;
+};
+
 class Spawning : public Damage {
   protected:
     NpcSpawnPoint& spawnPoint(bool hunts) {
@@ -164,13 +180,13 @@ class Spawning : public Damage {
         sp.firstWaypoint = 1;
         sp.spawnAtStart = 1;
         sp.npcFactory = [this](Engine&, const Vec3& position, const Quat&) -> NpcAgent* {
-            made = &animal<RecordingAgent>("Spawned", position, 40.f);
+            made = &animal<CountingAgent>("Spawned", position, 40.f);
             return made;
         };
         return sp;
     }
     WaypointRoute* route = nullptr;
-    RecordingAgent* made = nullptr;
+    CountingAgent* made = nullptr;
 };
 
 TEST_F(Spawning, TheSpawnedAgentCarriesTheSpawnPointsOrdersAndRunsToItsWaypoint) {
@@ -198,6 +214,44 @@ TEST_F(Spawning, AHuntingSpawnPointSendsItsAgentAtThePlayer) {
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->huntPlayer);
     EXPECT_EQ(made->lastMove, playerObject().transform().position());
+}
+
+TEST_F(Spawning, ASpawnedAgentRunsOneSpawnSequenceStartedByItsSpawnPoint) {
+    NpcSpawnPoint& sp = spawnPoint(false);
+    frames(1);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->spawnedAtEnabling) << "the agent came to life before the spawn point wired it";
+    EXPECT_EQ(made->spawnSequences, 1);
+    // A later spawn, made in the middle of play, the same.
+    sp.maxLiving = 2;
+    CountingAgent* first = made;
+    ASSERT_TRUE(sp.SpawnNpc());
+    EXPECT_NE(made, first);
+    EXPECT_EQ(made->spawnSequences, 1);
+}
+
+TEST_F(Spawning, AnAgentLeavingAtCreationLeavesRosterAndSpawnPointAndTheEmptyLevelIsWon) {
+    NpcSpawnPoint& sp = spawnPoint(false);
+    frames(1);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(r->count(), 3u);
+    // The scene's other two go without dying: the count leaves them out at once.
+    engine.destroy(&deer->gameObject());
+    engine.destroy(&other->gameObject());
+    frames(1);
+    ASSERT_EQ(r->count(), 1u);
+    ASSERT_EQ(r->npcs.size(), 3u) << "gone entries wait for the next removal";
+    const int before = hunt->completes;
+    made->leave();
+    EXPECT_EQ(r->count(), 0u);
+    EXPECT_FALSE(r->contains(*made));
+    EXPECT_TRUE(sp.spawnedNpcs.empty());
+    EXPECT_EQ(hunt->completes, before) << "the emptiness test waits for the roster's update";
+    frames(1);
+    EXPECT_EQ(hunt->completes, before + 1);
+    frames(3);
+    EXPECT_EQ(hunt->completes, before + 1) << "won once";
+    EXPECT_TRUE(sp.spawnedNpcs.empty()) << "a removed agent is not made again";
 }
 
 TEST_F(Spawning, ADeadSpawnedAgentIsForgottenByItsSpawnPoint) {
