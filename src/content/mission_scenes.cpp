@@ -12,6 +12,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "camera/camera_control.h"
 #include "content/hunt_target.h"
 #include "content/mission_hud.h"
 #include "content/widgets.h"
@@ -23,6 +24,7 @@
 #include "platform/kit/arm_player.h"
 #include "platform/kit/kit_layers.h"
 #include "platform/kit/npc_roster.h"
+#include "platform/kit/player_avatar.h"
 #include "platform/kit/player_builder.h"
 #include "platform/kit/player_vitals.h"
 #include "platform/kit/weapon_rack.h"
@@ -411,6 +413,12 @@ Controller& buildMission(Engine& e, int entries, int level, bool survival) {
     ps.position = {kPlayerStart.x, ground.sample(kPlayerStart.x, kPlayerStart.z), kPlayerStart.z};
     kit::PlayerRig rig = kit::buildPlayer(e, ps);
     kit::ArmedPlayer arms = kit::armPlayer(e, *rig.player, *rig.weapons);
+    // The player camera is wired with the body and weapon now, so anything
+    // enabled before the camera's own creation finds them through it.
+    CameraControl& view = rig.camera->addComponent<CameraControl>();
+    view.playerObj = rig.player;
+    view.weaponObj = rig.weapons;
+    view.avatarComponent = rig.avatar;
 
     GameObject& manager = e.createObject("GameManager");
     Controller& flow = manager.addComponent<Controller>();
