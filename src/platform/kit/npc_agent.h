@@ -26,6 +26,7 @@ class Animator;
 class NavAgent;
 class NpcRoster;
 class NpcWeapon;
+class PlayerMotor;
 class DamageReceiver;
 class NpcSpawnPoint;
 class WaypointRoute;
@@ -40,6 +41,7 @@ public:
     bool spawned = false;               // created by an NpcSpawnPoint
     Ref<GameObject> playerObj;          // the player's body object
     Ref<GameObject> NPCMgrObj;          // the object named "NPC Manager"
+    Ref<PlayerMotor> playerMotor;       // on playerObj; the roster's choice reads its stance
     Ref<NpcWeapon> NpcWeaponComponent;  // own attack
     Ref<WeaponRack> WeaponRackComponent;  // the player's weapons
     Ref<DamageReceiver> DamageReceiverComponent;  // own hit points
@@ -81,6 +83,7 @@ public:
     // --- attack and target
     float shootRange = 15.f;
     float attackRange = 30.f;
+    float sneakRangeMod = 0.4f;  // a crouching player is noticed at this fraction of the range
     float eyeHeight = 0.4f;
     Ref<GameObject> target;  // the player, its lean pivot, or another agent
     bool targetVisible = false;
@@ -89,6 +92,7 @@ public:
     bool followed = false;  // a GuideTrigger is leading it
     float targetEyeHeight = 0.f;
     Vec3 lastVisibleTargetPosition{0.f};
+    bool heardPlayer = false;  // heard the player's weapon: noticed at full range
     bool damaged = false;  // the damage receiver turned it on the player
     float lastDamageTime = 0.f;
     LayerMask searchMask = kNoLayers;  // set on enabling

@@ -6,6 +6,8 @@
 #include "platform/engine/engine.h"
 #include "platform/kit/mission_controller.h"
 #include "platform/kit/npc_agent.h"
+#include "platform/kit/player_motor.h"
+#include "platform/physics/collider.h"
 
 namespace tq {
 
@@ -55,6 +57,74 @@ void NpcRoster::missionEmptied() {
     else
         log().errorOnce("kit.roster.noController",
                         "NpcRoster: the roster emptied but no mission controller was found");
+}
+
+namespace {
+
+// Whether an agent of `callerFaction` takes one of `candidateFaction` as a target.
+bool hostile(int callerFaction, int candidateFaction) {
+    switch (callerFaction) {
+        case 1: return candidateFaction == 2 || candidateFaction == 3;
+        case 2: return candidateFaction == 1 || candidateFaction == 3;
+        case 3: return candidateFaction != 3;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void NpcRoster::ChooseTarget(GameObject& caller, NpcAgent& npc, const Vec3& position, float radius,
+                             int faction) {
+    GameObject* player = npc.playerObj;
+    const PlayerMotor* motor = npc.playerMotor;
+
+    // 1. The distances to beat.
+    nearestDistance = radius;
+    playerDistance = player ? glm::length(position - player->transform().position()) : 0.f;
+
+    // 2. A player keeping low is noticed nearer, unless it was heard.
+    if (npc.heardPlayer)
+        playerNoticeRadius = radius;
+    else if (motor && motor->isCrouched)
+        playerNoticeRadius = radius * npc.sneakRangeMod;
+    else if (motor && motor->isProne)
+        playerNoticeRadius = radius * npc.sneakRangeMod * 0.75f;
+    else
+        playerNoticeRadius = radius;
+
+    // 3. The nearest hostile agent in range; ties keep the earlier one.
+    NpcAgent* best = nullptr;
+    for (const Ref<NpcAgent>& r : npcs) {
+        NpcAgent* a = r;
+        if (!a || a == &npc || &a->gameObject() == &caller) continue;
+        const float d = glm::length(position - a->transform().position());
+        if (d < radius && d < nearestDistance && hostile(faction, a->factionNum)) {
+            best = a;
+            nearestDistance = d;
+        }
+    }
+
+    // 4. The player, when nearer than any agent and noticed, or for a hunter.
+    const bool playerChosen =
+        player && ((faction != 1 && playerDistance < playerNoticeRadius &&
+                    playerDistance < nearestDistance) ||
+                   npc.huntPlayer);
+    if (playerChosen) {
+        const CapsuleCollider* body = motor ? motor->bodyCollider.get() : nullptr;
+        npc.target = player;
+        npc.TargetAIComponent = nullptr;
+        npc.targetEyeHeight = 0.25f * (body ? body->height() : 0.f);
+        return;
+    }
+
+    // 5. Otherwise the agent found, if any.
+    if (best) {
+        npc.TargetAIComponent = best;
+        npc.target = &best->gameObject();
+        npc.targetEyeHeight = best->eyeHeight;
+        npc.lastVisibleTargetPosition =
+            best->transform().position() + best->transform().up() * best->eyeHeight;
+    }
 }
 
 void NpcRoster::MoveFollowingNpcs(const Vec3& point) {

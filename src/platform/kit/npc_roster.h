@@ -17,6 +17,7 @@
 
 namespace tq {
 
+class GameObject;
 class MissionController;
 class NpcAgent;
 
@@ -43,6 +44,21 @@ public:
     // roster's next update, so that agents coming to life in the same frame
     // enter first; a level whose every animal was removed is won then.
     void DropNPC(NpcAgent& npc);
+
+    // Target choice for `npc` (whose object is `caller`) at `position`:
+    // the nearest hostile agent within `radius` metres, or the player when
+    // nearer and within its notice radius (smaller while the player crouches
+    // or lies prone, unless heard), or always for a hunter. Sets the agent's
+    // target, TargetAIComponent, targetEyeHeight and, for an agent target,
+    // lastVisibleTargetPosition; leaves them when nothing qualifies. Ties go
+    // to the agent earlier in the list.
+    void ChooseTarget(GameObject& caller, NpcAgent& npc, const Vec3& position, float radius,
+                      int faction);
+
+    // Scratch distances of the last choice (metres).
+    float nearestDistance = 0.f;
+    float playerDistance = 0.f;
+    float playerNoticeRadius = 0.f;
 
     // Sends every friendly follower (faction 1, following or under an
     // ordered move, not led by a guide) running to `point`.
