@@ -49,6 +49,8 @@ void Engine::removeSystem(const System* system) {
 GameObject& Engine::createObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name), nextSerial_++));
     GameObject& o = *objects_.back();
+    byName_[o.name_].push_back(&o);  // the newest serial goes last
+    byTag_[o.tag_].push_back(&o);
     if (parent) {
         // Created under its parent: the local pose starts at identity.
         o.transform().setParent(parent, false);
@@ -82,20 +84,21 @@ std::vector<GameObject*> Engine::roots() const {
 }
 
 GameObject* Engine::findImpl(std::string_view path, bool includeInactive) const {
-    auto visible = [&](const GameObject& o) {
+    auto visibleObject = [&](const GameObject& o) {
         return !o.destroyPending_ && (includeInactive || o.activeInHierarchy_);
     };
     auto slash = path.find('/');
+    auto named = byName_.find(std::string(path.substr(0, slash)));
+    if (named == byName_.end()) return nullptr;
     if (slash == std::string_view::npos) {
-        for (const auto& o : objects_)
-            if (visible(*o) && o->name() == path) return o.get();
+        for (GameObject* o : named->second)
+            if (visibleObject(*o)) return o;
         return nullptr;
     }
-    std::string_view head = path.substr(0, slash);
-    for (const auto& o : objects_) {
-        if (o->transform().parent() || o->name() != head) continue;
+    for (GameObject* o : named->second) {
+        if (o->dead_ || o->transform().parent()) continue;
         Transform* t = o->transform().find(path.substr(slash + 1));
-        if (t && visible(t->gameObject())) return &t->gameObject();
+        if (t && visibleObject(t->gameObject())) return &t->gameObject();
     }
     return nullptr;
 }
@@ -107,17 +110,119 @@ GameObject* Engine::findIncludingInactive(std::string_view nameOrPath) const {
 }
 
 GameObject* Engine::findWithTag(std::string_view tag) const {
-    for (const auto& o : objects_)
-        if (!o->destroyPending_ && o->activeInHierarchy_ && o->compareTag(tag)) return o.get();
+    auto it = byTag_.find(std::string(tag));
+    if (it == byTag_.end()) return nullptr;
+    for (GameObject* o : it->second)
+        if (!o->destroyPending_ && o->activeInHierarchy_) return o;
     return nullptr;
 }
 
 std::vector<GameObject*> Engine::findGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    for (const auto& o : objects_)
-        if (!o->destroyPending_ && o->activeInHierarchy_ && o->compareTag(tag))
-            out.push_back(o.get());
+    auto it = byTag_.find(std::string(tag));
+    if (it == byTag_.end()) return out;
+    for (GameObject* o : it->second)
+        if (!o->destroyPending_ && o->activeInHierarchy_) out.push_back(o);
     return out;
+}
+
+// --- indexes ----------------------------------------------------------------
+
+namespace {
+bool entryBefore(std::uint64_t object, std::uint64_t order, std::uint64_t o2, std::uint64_t r2) {
+    return object < o2 || (object == o2 && order < r2);
+}
+}  // namespace
+
+const Engine::TypeList& Engine::typeList(std::type_index type, CastFn cast) const {
+    auto it = typeLists_.find(type);
+    if (it != typeLists_.end()) return *it->second;
+    // First ask for this type: one scan fills its list, and every concrete
+    // type's set of lists is worked out again as its components come.
+    auto list = std::make_unique<TypeList>();
+    list->cast = cast;
+    for (const auto& o : objects_)
+        for (const auto& c : o->components_)
+            if (!c->destroyed_)
+                if (void* as = cast(c.get()))
+                    list->entries.push_back({o->serial_, c->order_, c.get(), as});
+    matching_.clear();
+    return *typeLists_.emplace(type, std::move(list)).first->second;
+}
+
+const std::vector<Engine::TypeList*>& Engine::listsMatching(Component& c) const {
+    auto it = matching_.find(std::type_index(typeid(c)));
+    if (it != matching_.end()) return it->second;
+    std::vector<TypeList*> lists;
+    for (auto& [type, list] : typeLists_)
+        if (list->cast(&c)) lists.push_back(list.get());
+    return matching_.emplace(std::type_index(typeid(c)), std::move(lists)).first->second;
+}
+
+void Engine::indexComponent(Component& c) {
+    c.order_ = nextComponentOrder_++;
+    const std::uint64_t object = c.owner_->serial_;
+    for (TypeList* list : listsMatching(c)) {
+        TypeEntry e{object, c.order_, &c, list->cast(&c)};
+        auto& v = list->entries;
+        if (v.empty() || entryBefore(v.back().object, v.back().order, object, c.order_)) {
+            v.push_back(e);
+            continue;
+        }
+        // A component added to an older object goes among that object's.
+        auto at = std::upper_bound(v.begin(), v.end(), e, [](const TypeEntry& a, const TypeEntry& b) {
+            return entryBefore(a.object, a.order, b.object, b.order);
+        });
+        v.insert(at, e);
+    }
+}
+
+void Engine::unindexComponent(Component& c) {
+    const std::uint64_t object = c.owner_->serial_;
+    for (TypeList* list : listsMatching(c)) {
+        auto& v = list->entries;
+        TypeEntry key{object, c.order_, nullptr, nullptr};
+        auto at = std::lower_bound(v.begin(), v.end(), key, [](const TypeEntry& a, const TypeEntry& b) {
+            return entryBefore(a.object, a.order, b.object, b.order);
+        });
+        if (at == v.end() || at->component != &c) continue;
+        at->component = nullptr;
+        at->as = nullptr;
+        // Holes keep the keys sorted; they go once they are half the list.
+        if (++list->holes > 32 && list->holes * 2 > v.size()) {
+            std::erase_if(v, [](const TypeEntry& e) { return !e.component; });
+            list->holes = 0;
+        }
+    }
+}
+
+void Engine::indexObject(ObjectIndex& index, const std::string& key, GameObject& o) {
+    auto& v = index[key];
+    auto at = std::upper_bound(v.begin(), v.end(), o.serial_,
+                               [](std::uint64_t s, const GameObject* g) { return s < g->serial_; });
+    v.insert(at, &o);
+}
+
+void Engine::unindexObject(ObjectIndex& index, const std::string& key, GameObject& o) {
+    auto it = index.find(key);
+    if (it == index.end()) return;
+    auto& v = it->second;
+    auto at = std::lower_bound(v.begin(), v.end(), o.serial_,
+                               [](const GameObject* g, std::uint64_t s) { return g->serial_ < s; });
+    if (at != v.end() && *at == &o) v.erase(at);
+    if (v.empty()) index.erase(it);
+}
+
+void Engine::renamed(GameObject& o, const std::string& before) {
+    if (o.dead_) return;
+    unindexObject(byName_, before, o);
+    indexObject(byName_, o.name_, o);
+}
+
+void Engine::retagged(GameObject& o, const std::string& before) {
+    if (o.dead_) return;
+    unindexObject(byTag_, before, o);
+    indexObject(byTag_, o.tag_, o);
 }
 
 // --- lifecycle ----------------------------------------------------------------
@@ -227,6 +332,7 @@ void Engine::retire(Component& c) {
     }
     bool created = c.created_;
     c.destroyed_ = true;
+    unindexComponent(c);
     if (created) c.onDestroy();
     scheduler_.stopAll(&c);
     cancelInvokes(&c, {}, true);
@@ -254,12 +360,19 @@ void Engine::destroyNow(GameObject& object) {
     for (GameObject* o : sub)
         for (std::size_t i = 0; i < o->components_.size(); ++i) retire(*o->components_[i]);
     if (Transform* p = object.transform().parent()) std::erase(p->children_, &object.transform());
-    for (GameObject* o : sub) o->dead_ = true;
+    for (GameObject* o : sub) {
+        o->dead_ = true;
+        unindexObject(byName_, o->name_, *o);
+        unindexObject(byTag_, o->tag_, *o);
+    }
+    deadObjects_ += sub.size();
 }
 
 void Engine::sweep() {
     // Frames of stopped sequences go before the components they point at.
     scheduler_.collect();
+    if (deadObjects_ == 0) return;  // most frames destroy nothing
+    deadObjects_ = 0;
     std::erase_if(dirty_, [](GameObject* o) { return o->dead_; });
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->dead_; });
 }

@@ -111,21 +111,21 @@ class Engine {
     GameObject* findIncludingInactive(std::string_view nameOrPath) const;
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) const;
+    // Finds by type walk a per-type list kept in creation order (object, then
+    // the order of its components), so they cost what they pass over, not the
+    // scene's size; the answers are those of a scan of objects().
     template <class T>
     T* findObjectOfType(bool includeInactive = false) const {
-        for (const auto& o : objects_) {
-            if (o->destroyPending_ || (!includeInactive && !o->activeInHierarchy_)) continue;
-            if (T* t = o->getComponent<T>()) return t;
-        }
+        for (const TypeEntry& e : typeList(typeid(T), &castTo<T>).entries)
+            if (e.component && visible(*e.component, includeInactive)) return static_cast<T*>(e.as);
         return nullptr;
     }
     template <class T>
     std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (const auto& o : objects_) {
-            if (o->destroyPending_ || (!includeInactive && !o->activeInHierarchy_)) continue;
-            for (T* t : o->getComponents<T>()) out.push_back(t);
-        }
+        for (const TypeEntry& e : typeList(typeid(T), &castTo<T>).entries)
+            if (e.component && visible(*e.component, includeInactive))
+                out.push_back(static_cast<T*>(e.as));
         return out;
     }
     // Every object in creation order (destroyed ones until the frame ends).
@@ -176,6 +176,38 @@ class Engine {
   private:
     friend class GameObject;
     friend class Component;
+
+    // --- indexes behind the finds
+    using CastFn = void* (*)(Component*);
+    template <class T>
+    static void* castTo(Component* c) {
+        return static_cast<void*>(dynamic_cast<T*>(c));
+    }
+    struct TypeEntry {
+        std::uint64_t object = 0;  // owner's serial
+        std::uint64_t order = 0;   // the component's attach order
+        Component* component = nullptr;  // null: gone, until the list compacts
+        void* as = nullptr;              // the component as the list's type
+    };
+    struct TypeList {
+        CastFn cast = nullptr;
+        std::vector<TypeEntry> entries;  // by (object, order)
+        std::size_t holes = 0;
+    };
+    // Objects sharing a name or a tag, by serial.
+    using ObjectIndex = std::unordered_map<std::string, std::vector<GameObject*>>;
+    static bool visible(const Component& c, bool includeInactive) {
+        const GameObject& o = *c.owner_;
+        return !o.destroyPending_ && (includeInactive || o.activeInHierarchy_);
+    }
+    const TypeList& typeList(std::type_index type, CastFn cast) const;
+    const std::vector<TypeList*>& listsMatching(Component& c) const;
+    void indexComponent(Component& c);
+    void unindexComponent(Component& c);
+    static void indexObject(ObjectIndex& index, const std::string& key, GameObject& o);
+    static void unindexObject(ObjectIndex& index, const std::string& key, GameObject& o);
+    void renamed(GameObject& o, const std::string& before);
+    void retagged(GameObject& o, const std::string& before);
 
     struct Scene {
         SceneInfo info;
@@ -231,6 +263,14 @@ class Engine {
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;  // created components, creation order; null = gone
+    // Every attached, not destroyed component, in one list per type asked for.
+    mutable std::unordered_map<std::type_index, std::unique_ptr<TypeList>> typeLists_;
+    // Concrete type -> the lists its components belong in (rebuilt when a list is added).
+    mutable std::unordered_map<std::type_index, std::vector<TypeList*>> matching_;
+    std::uint64_t nextComponentOrder_ = 1;
+    ObjectIndex byName_;
+    ObjectIndex byTag_;
+    std::size_t deadObjects_ = 0;  // waiting for the sweep
     std::size_t liveComponents_ = 0;
     std::vector<Ref<Component>> startQueue_;
     std::vector<GameObject*> dirty_;

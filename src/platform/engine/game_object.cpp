@@ -9,6 +9,20 @@ GameObject::GameObject(Engine& engine, std::string name, std::uint64_t serial)
 
 GameObject::~GameObject() = default;
 
+void GameObject::setName(std::string name) {
+    if (name == name_) return;
+    std::string before = std::move(name_);
+    name_ = std::move(name);
+    engine_.renamed(*this, before);
+}
+
+void GameObject::setTag(std::string tag) {
+    if (tag == tag_) return;
+    std::string before = std::move(tag_);
+    tag_ = std::move(tag);
+    engine_.retagged(*this, before);
+}
+
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
@@ -30,6 +44,7 @@ void GameObject::hierarchyChanged(bool wasActive) {
 void GameObject::attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
     components_.push_back(std::move(c));
+    engine_.indexComponent(*components_.back());
     engine_.objectAttached(*this, *components_.back());
 }
 
