@@ -170,9 +170,10 @@ void Engine::indexComponent(Component& c) {
             continue;
         }
         // A component added to an older object goes among that object's.
-        auto at = std::upper_bound(v.begin(), v.end(), e, [](const TypeEntry& a, const TypeEntry& b) {
-            return entryBefore(a.object, a.order, b.object, b.order);
-        });
+        auto at =
+            std::upper_bound(v.begin(), v.end(), e, [](const TypeEntry& a, const TypeEntry& b) {
+                return entryBefore(a.object, a.order, b.object, b.order);
+            });
         v.insert(at, e);
     }
 }
@@ -182,9 +183,10 @@ void Engine::unindexComponent(Component& c) {
     for (TypeList* list : listsMatching(c)) {
         auto& v = list->entries;
         TypeEntry key{object, c.order_, nullptr, nullptr};
-        auto at = std::lower_bound(v.begin(), v.end(), key, [](const TypeEntry& a, const TypeEntry& b) {
-            return entryBefore(a.object, a.order, b.object, b.order);
-        });
+        auto at =
+            std::lower_bound(v.begin(), v.end(), key, [](const TypeEntry& a, const TypeEntry& b) {
+                return entryBefore(a.object, a.order, b.object, b.order);
+            });
         if (at == v.end() || at->component != &c) continue;
         at->component = nullptr;
         at->as = nullptr;

@@ -184,8 +184,8 @@ class Engine {
         return static_cast<void*>(dynamic_cast<T*>(c));
     }
     struct TypeEntry {
-        std::uint64_t object = 0;  // owner's serial
-        std::uint64_t order = 0;   // the component's attach order
+        std::uint64_t object = 0;        // owner's serial
+        std::uint64_t order = 0;         // the component's attach order
         Component* component = nullptr;  // null: gone, until the list compacts
         void* as = nullptr;              // the component as the list's type
     };

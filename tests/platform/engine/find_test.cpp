@@ -103,8 +103,8 @@ const std::vector<Op>& operations() {
          [](Engine& e, Random& r, auto& pool) {
              GameObject* parent = r.value() < 0.5f ? pick(r, pool) : nullptr;
              if (parent && parent->destroyPending()) parent = nullptr;
-             GameObject& o = e.createObject(kNames[r.range(0, 3)],
-                                            parent ? &parent->transform() : nullptr);
+             GameObject& o =
+                 e.createObject(kNames[r.range(0, 3)], parent ? &parent->transform() : nullptr);
              o.setTag(kTags[r.range(0, 2)]);
              if (r.value() < 0.3f) o.setActive(false);
              pool.emplace_back(&o);
@@ -114,15 +114,31 @@ const std::vector<Op>& operations() {
              GameObject* o = pick(r, pool);
              if (!o || o->destroyPending()) return;
              switch (r.range(0, 4)) {
-                 case 0: addTo<Base>(*o); break;
-                 case 1: addTo<Derived>(*o); break;
-                 case 2: addTo<Other>(*o); break;
-                 case 3: addTo<Mixed>(*o); break;
-                 default: addTo<Leaf>(*o); break;
+                 case 0:
+                     addTo<Base>(*o);
+                     break;
+                 case 1:
+                     addTo<Derived>(*o);
+                     break;
+                 case 2:
+                     addTo<Other>(*o);
+                     break;
+                 case 3:
+                     addTo<Mixed>(*o);
+                     break;
+                 default:
+                     addTo<Leaf>(*o);
+                     break;
              }
          }},
-        {"hide", 3, [](Engine&, Random& r, auto& pool) { if (GameObject* o = pick(r, pool)) o->setActive(false); }},
-        {"show", 3, [](Engine&, Random& r, auto& pool) { if (GameObject* o = pick(r, pool)) o->setActive(true); }},
+        {"hide", 3,
+         [](Engine&, Random& r, auto& pool) {
+             if (GameObject* o = pick(r, pool)) o->setActive(false);
+         }},
+        {"show", 3,
+         [](Engine&, Random& r, auto& pool) {
+             if (GameObject* o = pick(r, pool)) o->setActive(true);
+         }},
         {"disable component", 2,
          [](Engine&, Random& r, auto& pool) {
              GameObject* o = pick(r, pool);
@@ -135,9 +151,13 @@ const std::vector<Op>& operations() {
              if (o && !o->components().empty()) e.destroy(o->components().front().get());
          }},
         {"rename", 2,
-         [](Engine&, Random& r, auto& pool) { if (GameObject* o = pick(r, pool)) o->setName(kNames[r.range(0, 3)]); }},
+         [](Engine&, Random& r, auto& pool) {
+             if (GameObject* o = pick(r, pool)) o->setName(kNames[r.range(0, 3)]);
+         }},
         {"retag", 2,
-         [](Engine&, Random& r, auto& pool) { if (GameObject* o = pick(r, pool)) o->setTag(kTags[r.range(0, 2)]); }},
+         [](Engine&, Random& r, auto& pool) {
+             if (GameObject* o = pick(r, pool)) o->setTag(kTags[r.range(0, 2)]);
+         }},
         {"reparent", 2,
          [](Engine&, Random& r, auto& pool) {
              GameObject* o = pick(r, pool);
