@@ -1,6 +1,8 @@
 #pragma once
 // Position, rotation and scale of a scene object within its parent.
-// World values are derived from the parent chain on demand.
+// World values are derived from the parent chain when first read after a
+// change and kept until this transform or an ancestor changes again: a move
+// marks the subtree stale, and a stale transform's descendants are stale too.
 
 #include <string_view>
 #include <vector>
@@ -33,14 +35,26 @@ class Transform {
 
     // --- local pose (metres, relative to the parent)
     const Vec3& localPosition() const { return localPosition_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void setLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        changed();
+    }
     const Quat& localRotation() const { return localRotation_; }
-    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    void setLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        changed();
+    }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalScale(const Vec3& s) {
+        localScale_ = s;
+        changed();
+    }
     // Degrees, each in [0, 360).
     Vec3 localEulerAngles() const { return math::eulerAngles(localRotation_); }
-    void setLocalEulerAngles(const Vec3& d) { localRotation_ = math::euler(d); }
+    void setLocalEulerAngles(const Vec3& d) {
+        localRotation_ = math::euler(d);
+        changed();
+    }
 
     // --- world pose
     Vec3 position() const;
@@ -56,7 +70,7 @@ class Transform {
     Vec3 up() const { return rotation() * math::kUp; }
     Vec3 right() const { return rotation() * math::kRight; }
 
-    Mat4 localToWorldMatrix() const;
+    Mat4 localToWorldMatrix() const { return world().matrix; }
     Mat4 worldToLocalMatrix() const;
     Vec3 transformPoint(const Vec3& p) const;
     Vec3 inverseTransformPoint(const Vec3& p) const;
@@ -70,12 +84,25 @@ class Transform {
 
   private:
     friend class Engine;
+    struct World {
+        Mat4 matrix{1.f};
+        Quat rotation{1.f, 0.f, 0.f, 0.f};
+        Vec3 scale{1.f};
+        Mat4 inverse{1.f};
+    };
+    // This and every descendant not stale already.
+    void changed();
+    const World& world() const;
+
     GameObject& owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vec3 localPosition_{0.f};
     Quat localRotation_{1.f, 0.f, 0.f, 0.f};
     Vec3 localScale_{1.f};
+    mutable World world_;
+    mutable bool stale_ = true;
+    mutable bool inverseStale_ = true;
 };
 
 }  // namespace tq
