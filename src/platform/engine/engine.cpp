@@ -67,6 +67,10 @@ void Engine::destroy(GameObject* object) {
     destroyQueue_.emplace_back(object);
 }
 
+void Engine::destroyImmediate(GameObject* object) {
+    if (object) destroyNow(*object);
+}
+
 void Engine::destroy(Component* component) {
     if (!component || component->destroyed_) return;
     componentDestroyQueue_.emplace_back(component);

@@ -102,6 +102,10 @@ class Engine {
     // Destroyed, with its children, at the end of the frame.
     void destroy(GameObject* object);
     void destroy(Component* component);
+    // Disabled and destroyed now, with its children (their hooks run now);
+    // finds stop seeing it at once and its memory goes at the frame's end.
+    // For what a component made and tears down itself.
+    void destroyImmediate(GameObject* object);
     // Keeps the object's root alive across scene loads.
     void dontDestroyOnLoad(GameObject& object);
 

@@ -5,6 +5,7 @@
 // frames.
 
 #include <cassert>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,15 @@
 namespace tq {
 
 class Engine;
+
+// Bookkeeping marks for objects the game makes for itself (reflection
+// cameras): left out of hierarchy listings and never written with a scene.
+// Finds and the frame treat them as any other object.
+enum HideFlags : std::uint32_t {
+    kHideNone = 0,
+    kHideInHierarchy = 1u << 0,
+    kDontSave = 1u << 1,
+};
 
 class GameObject : public Object {
   public:
@@ -39,6 +49,8 @@ class GameObject : public Object {
         assert(layer >= 0 && layer < 32 && "layers are 0..31");
         layer_ = layer;
     }
+
+    std::uint32_t hideFlags = kHideNone;  // HideFlags bits
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }

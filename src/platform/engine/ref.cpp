@@ -18,6 +18,7 @@ std::vector<std::uint32_t>& freeSlots() {
     static std::vector<std::uint32_t> f;
     return f;
 }
+std::int32_t nextInstanceId = 1;
 }  // namespace
 
 Object::Object() {
@@ -32,6 +33,7 @@ Object::Object() {
     }
     s[slot_].used = true;
     generation_ = s[slot_].generation;
+    instanceId_ = nextInstanceId++;
 }
 
 Object::~Object() {

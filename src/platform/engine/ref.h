@@ -19,12 +19,16 @@ class Object {
 
     std::uint32_t slot() const { return slot_; }
     std::uint32_t generation() const { return generation_; }
+    // Process-unique and never reused, unlike the slot: what names made from
+    // an object ("Mirror Refl Camera id12 for 7") carry. Starts at 1.
+    std::int32_t instanceId() const { return instanceId_; }
     // True while the object exists.
     static bool alive(std::uint32_t slot, std::uint32_t generation);
 
   private:
     std::uint32_t slot_;
     std::uint32_t generation_;
+    std::int32_t instanceId_;
 };
 
 template <class T>

@@ -111,6 +111,7 @@ Renderer::Gpu::~Gpu() {
     freeTarget(screen);
     freeTarget(shadowMap);
     glDeleteProgram(shadow.id);
+    glDeleteProgram(water.id);
     glDeleteProgram(scene.id);
     glDeleteProgram(sky.id);
     glDeleteProgram(overlay.id);
@@ -129,7 +130,7 @@ bool Renderer::Gpu::init(std::string& error) {
         sky.id ? link(shaders::kOverlayVertex, shaders::kOverlayFragment, "widget", error) : 0;
     shadow.id =
         overlay.id ? link(shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error) : 0;
-    if (!shadow.id) return false;
+    if (!shadow.id || !initWater(error)) return false;
 
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     GLuint p = scene.id;

@@ -26,6 +26,8 @@ extern const char* const kOverlayVertex;
 extern const char* const kOverlayFragment;
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
+extern const char* const kWaterVertex;
+extern const char* const kWaterFragment;
 }  // namespace shaders
 
 // Builds a program from two shader bodies (the #version line is added);
@@ -77,9 +79,26 @@ struct ShadowProgram {
     GLint model, lightViewProj;
 };
 
+struct WaterProgram {
+    GLuint id = 0;
+    GLint model, viewProj, normalMatrix, color, cameraPos, lightDir, lightColor, ambientSky,
+        ambientGround, fogMode, fogColor, fogParams, reflectionTex, reflectionStrength, fresnel,
+        ripple, time;
+};
+
 struct OverlayProgram {
     GLuint id = 0;
     GLint screen, tex, alphaOnly, flipV;
+};
+
+// What a Water draw needs from the camera's pass.
+struct Renderer::WaterView {
+    const Mat4& viewProj;
+    Vec3 eye;
+    Vec3 sunDir;  // the way the sun's light travels
+    Vec3 sunColor;
+    float time;          // game seconds: ripples stand still while time does
+    GLuint targetColor;  // never sampled: the texture being drawn into
 };
 
 struct Renderer::Gpu {
@@ -87,6 +106,7 @@ struct Renderer::Gpu {
     SkyProgram sky;
     OverlayProgram overlay;
     ShadowProgram shadow;
+    WaterProgram water;
     GpuTarget shadowMap;  // depth only, compared on sampling
     GLuint emptyVao = 0;
     GLuint overlayVao = 0;
@@ -106,6 +126,7 @@ struct Renderer::Gpu {
 
     // Builds programs and fixed objects; false with `error` set.
     bool init(std::string& error);
+    bool initWater(std::string& error);  // water.cpp
     // Frees what belongs to meshes, pictures and textures that are gone.
     void sweep();
 

@@ -20,6 +20,15 @@ Material::Material(Shader shader, std::string materialName)
             set("_ReflectionTex", Texture{});
             set("_ReflectionStrength", 0.6f);
             break;
+        case Shader::Water:
+            set("_Color", Vec4(0.10f, 0.20f, 0.22f, 1.f));
+            set("_ReflectionTex", Texture{});
+            set("_ReflectionStrength", 0.95f);
+            set("_Fresnel", 0.2f);
+            set("_RippleStrength", 0.012f);
+            set("_RippleScale", 0.8f);
+            set("_RippleSpeed", 0.35f);
+            break;
         case Shader::Sky:
             set("_SkyColor", Vec4(0.32f, 0.52f, 0.80f, 1.f));
             set("_HorizonColor", Vec4(0.78f, 0.85f, 0.90f, 1.f));
@@ -81,6 +90,12 @@ std::shared_ptr<Material> Material::lit(const Vec4& color) {
 
 std::shared_ptr<Material> Material::unlit(const Vec4& color) {
     auto m = std::make_shared<Material>(Shader::Unlit);
+    m->setColor(color);
+    return m;
+}
+
+std::shared_ptr<Material> Material::water(const Vec4& color) {
+    auto m = std::make_shared<Material>(Shader::Water);
     m->setColor(color);
     return m;
 }

@@ -7,6 +7,14 @@
 //   Unlit      "_Color", "_MainTex"
 //   Reflective "_Color", "_MainTex", "_ReflectionTex" (texture, sampled
 //              where the surface lies on screen), "_ReflectionStrength" [0, 1]
+//   Water      "_Color" (the water's own colour, seen looking straight
+//              down), "_ReflectionTex" (sampled where the surface lies on
+//              screen, shifted by the ripples), "_ReflectionStrength" [0, 1]
+//              (how much of the reflection shows at a grazing view),
+//              "_Fresnel" [0, 1] (how much shows looking straight down),
+//              "_RippleStrength" (shift of the reflection, a fraction of the
+//              screen), "_RippleScale" (waves per metre), "_RippleSpeed"
+//              (metres per game second); water.cpp draws it
 //   Sky        "_SkyColor", "_HorizonColor", "_GroundColor" (colours),
 //              "_Exponent" (how fast the sky colour takes over above the
 //              horizon), "_SunSize" (0 for no sun disc)
@@ -23,7 +31,7 @@
 
 namespace tq::render {
 
-enum class Shader { Lit, Unlit, Reflective, Sky };
+enum class Shader { Lit, Unlit, Reflective, Water, Sky };
 
 // A picture from memory, a render texture, or nothing (plain white).
 using Texture =
@@ -58,6 +66,8 @@ class Material {
     // Shortcuts for content.
     static std::shared_ptr<Material> lit(const Vec4& color);
     static std::shared_ptr<Material> unlit(const Vec4& color);
+    // A pond or a lake: ripples and a view-dependent reflection.
+    static std::shared_ptr<Material> water(const Vec4& color);
     static std::shared_ptr<Material> sky(const Vec4& skyColor, const Vec4& horizonColor,
                                          const Vec4& groundColor);
 

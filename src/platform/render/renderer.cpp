@@ -104,9 +104,17 @@ bool Renderer::initGpu() {
     auto gpu = std::make_unique<Gpu>();
     if (!gpu->init(error_)) return false;
     gpu_ = std::move(gpu);
+    GLint textureSide = 0, renderbufferSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSide);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbufferSide);
+    gpuTextureSize_ = 8192;
+    for (GLint side : {textureSide, renderbufferSide})
+        if (side > 0) gpuTextureSize_ = std::min(gpuTextureSize_, static_cast<int>(side));
     error_.clear();
     return true;
 }
+
+int Renderer::maxTextureSize() const { return std::min(gpuTextureSize_, textureSizeLimit_); }
 
 void Renderer::setScreenSize(int width, int height) {
     screenWidth_ = std::max(width, 1);
@@ -325,7 +333,14 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
         return flip;
     };
 
+    const WaterView water{viewProj, eye, sunDir, sunColor,
+                          static_cast<float>(camera.engine().time().time), target.color};
     auto draw = [&](const Item& item, const Material& mat) {
+        if (mat.shader() == Shader::Water) {
+            drawWater(water, mat, item.model, item.renderer->mesh);
+            glUseProgram(sp.id);
+            return;
+        }
         const GpuMesh* mesh = gpu.mesh(item.renderer->mesh);
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
         // A mirroring scale reverses the winding, as a mirrored view does.

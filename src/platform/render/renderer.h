@@ -30,6 +30,7 @@ namespace tq::render {
 
 class Camera;
 class DebugLinePass;
+class Mesh;
 class RenderTexture;
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
@@ -109,6 +110,11 @@ class Renderer : public System {
     // Guide lines for this frame, drawn over every screen camera's scene and
     // cleared when the frame ends (debug_lines.h).
     DebugLines& debugLines() { return debugLines_; }
+    // The largest side of a render texture this GPU makes, pixels: the
+    // GPU's own limit (8192 without a GPU), lowered by setTextureSizeLimit
+    // (a phone-class budget, or a test). Bigger textures are refused.
+    int maxTextureSize() const;
+    void setTextureSizeLimit(int pixels) { textureSizeLimit_ = pixels; }
 
     // Waits until the GPU has drawn everything asked of it (benchmarks).
     void finish();
@@ -132,6 +138,10 @@ class Renderer : public System {
     bool drawShadowMap(const Camera& camera, const FrameScene& scene);
     // The frame's debug lines into the bound screen target (debug_line_pass.cpp).
     void drawDebugLines(const Camera& camera, const Mat4& viewProj);
+    // One Water-shader draw (water.cpp); leaves its own program bound.
+    struct WaterView;
+    void drawWater(const WaterView& view, const Material& material, const Mat4& model,
+                   const std::shared_ptr<Mesh>& mesh);
 
     std::unique_ptr<Gpu> gpu_;
     DebugLines debugLines_;
@@ -147,6 +157,8 @@ class Renderer : public System {
     int screenHeight_ = 720;
     std::uint64_t framesRendered_ = 0;
     std::string error_;
+    int gpuTextureSize_ = 8192;
+    int textureSizeLimit_ = 8192;
 };
 
 // Writes the screen as last drawn as a PNG (the frame is drawn first when

@@ -211,6 +211,38 @@ TEST(LifecycleDestroy, RefsCompareWithPointersOfEitherConstness) {
     EXPECT_TRUE(r == nullptr);
 }
 
+TEST(LifecycleDestroy, DestroyImmediateRunsTheHooksNowAndHidesTheObjectAtOnce) {
+    Journal j;
+    Engine e;
+    GameObject& parent = e.createObject("P");
+    GameObject& child = e.createObject("K", &parent.transform());
+    child.addComponent<Probe>(j, "K");
+    j.clear();
+    e.destroyImmediate(&parent);
+    EXPECT_EQ(j, (Journal{"K:disable", "K:destroy"}));
+    EXPECT_EQ(e.find("P"), nullptr);
+    EXPECT_EQ(e.findIncludingInactive("P/K"), nullptr);
+    EXPECT_EQ(e.componentCount(), 0u);
+    e.destroyImmediate(&parent);  // a second call finds nothing left to do
+    e.step(1.0 / 60);
+    EXPECT_EQ(j, (Journal{"K:disable", "K:destroy"}));
+}
+
+TEST(ObjectIds, InstanceIdsAreUniqueAndNeverReused) {
+    Engine e;
+    GameObject& a = e.createObject("A");
+    Component& c = a.addComponent<Component>();
+    EXPECT_GT(a.instanceId(), 0);
+    EXPECT_NE(a.instanceId(), c.instanceId());
+    const std::int32_t id = a.instanceId();
+    e.destroy(&a);
+    e.step(1.0 / 60);
+    GameObject& b = e.createObject("B");
+    // The freed slots go to the next objects; the ids do not.
+    EXPECT_NE(b.instanceId(), id);
+    EXPECT_GT(b.instanceId(), id);
+}
+
 // Spawns a probe from its update: the newcomer starts next frame.
 class Spawner : public Component {
   public:
