@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/engine/log.h"
 
@@ -16,12 +19,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
+// A rowid table: a key's row never shares its page with another key's long
+// text, so small writes stay fast whatever else is stored.
+const char* kSchema = "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, value)";
 // The value column has no type: SQLite keeps an integer an integer and a text a text.
 const char* kUpsert =
     "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
     "excluded.value";
+
+// Failures that say nothing about the file itself: another program holds it,
+// or we may not write or read it here. Such a file is never moved.
+bool isUnavailable(int code) {
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+        case SQLITE_NOMEM:
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_INTERRUPT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Failures that belong to the value being written, not to the store.
+bool refusesTheValue(int code) {
+    switch (code & 0xff) {
+        case SQLITE_CONSTRAINT:
+        case SQLITE_TOOBIG:
+        case SQLITE_MISMATCH:
+        case SQLITE_RANGE:
+            return true;
+        default:
+            return false;
+    }
+}
 
 std::string stamp() {
     std::time_t t = std::time(nullptr);
@@ -56,10 +93,39 @@ SqliteStore::~SqliteStore() { close(); }
 
 void SqliteStore::close() {
     closed_ = true;
+    closeDb();
+}
+
+void SqliteStore::closeDb() {
     if (upsert_) sqlite3_finalize(upsert_);
     upsert_ = nullptr;
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
+}
+
+bool SqliteStore::openFile(bool readOnly, bool immutable) {
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    std::string name = path_.string();
+    if (immutable) {
+        // Nobody may write here, not even a journal: read the file as it lies.
+        sqlite3_str* uri = sqlite3_str_new(nullptr);
+        sqlite3_str_appendf(uri, "file:%s?immutable=1", name.c_str());
+        char* u = sqlite3_str_finish(uri);
+        name = u ? u : "";
+        sqlite3_free(u);
+        flags |= SQLITE_OPEN_URI;
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        log_.errorOnce("store-open", "cannot open the progress store \"" + path_.string() +
+                                         "\" (" + sqlite3_errstr(rc) +
+                                         "); progress is kept for this run only");
+        closeDb();
+        return false;
+    }
+    // Another program's short write should not cost us the file.
+    sqlite3_busy_timeout(db_, 250);
+    return true;
 }
 
 bool SqliteStore::open() {
@@ -71,64 +137,223 @@ bool SqliteStore::open() {
                                          "); progress is kept for this run only");
         return false;
     }
+    if (fs::is_directory(path_, ec)) {
+        log_.errorOnce("store-open", "the progress store \"" + path_.string() +
+                                         "\" is a folder, not a file; progress is kept for "
+                                         "this run only and the folder is left as it is");
+        sessionOnly_ = true;
+        return false;
+    }
     const bool existed = fs::exists(path_, ec);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int flags =
-            options_.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-        int rc = sqlite3_open_v2(path_.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK) {
-            log_.errorOnce("store-open", "cannot open the progress store \"" + path_.string() +
-                                             "\" (" + sqlite3_errstr(rc) +
-                                             "); progress is kept for this run only");
-            close();
-            closed_ = false;
+    // Where we may not write, read what the file holds and keep new progress
+    // for this run (access() also sees a read-only mount).
+    if (!options_.readOnly &&
+        (access(directory_.c_str(), W_OK) != 0 || (existed && access(path_.c_str(), W_OK) != 0))) {
+        if (!existed) {
+            log_.errorOnce("store-open", "the progress folder \"" + directory_.string() +
+                                             "\" is read-only; progress is kept for this run only");
+            sessionOnly_ = true;
             return false;
         }
-        sqlite3_busy_timeout(db_, 200);
+        return openReadOnly("it is read-only");
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!openFile(options_.readOnly, false)) return false;
         std::string reason;
-        if (!existed || attempt > 0 || checkHealthy(reason)) break;
+        int code = SQLITE_OK;
+        const Health health =
+            existed && attempt == 0 ? checkHealthy(reason, code) : Health::Healthy;
+        if (health == Health::Healthy) break;
+        closeDb();
+        if (health == Health::Unavailable) {
+            const int primary = code & 0xff;
+            if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+                log_.error("the progress store \"" + path_.string() +
+                           "\" is in use by another program (" + reason +
+                           "); progress is kept for this run only and the file is left as it is");
+                sessionOnly_ = true;
+                return false;
+            }
+            if (!options_.readOnly &&
+                (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM))
+                return openReadOnly(reason);
+            log_.error("cannot read the progress store \"" + path_.string() + "\" (" + reason +
+                       "); progress is kept for this run only and the file is left as it is");
+            sessionOnly_ = true;
+            return false;
+        }
         if (options_.readOnly) {
             log_.error("the progress store \"" + path_.string() + "\" is damaged (" + reason +
                        "); reading nothing from it");
-            close();
-            closed_ = false;
             return false;
         }
-        close();
-        closed_ = false;
         moveAside(reason);
+        if (movedAside_.empty()) {
+            sessionOnly_ = true;
+            return false;
+        }
     }
-    if (!options_.readOnly) {
-        // WAL: a committed write is in the journal file before the call returns;
-        // NORMAL sync keeps it through a crash or kill of the process.
-        exec(db_, "PRAGMA journal_mode=WAL");
-        exec(db_, "PRAGMA synchronous=NORMAL");
-        if (options_.maxPageCount > 0) setMaxPageCount(options_.maxPageCount);
-        if (!exec(db_, kSchema)) reportFailure(sqlite3_errcode(db_), "create the progress table");
-    }
+    if (!options_.readOnly && !useTable()) return false;
     load();
-    if (!options_.readOnly)
-        sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+    if (!options_.readOnly &&
+        sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) !=
+            SQLITE_OK) {
+        log_.errorOnce("store-prepare", "cannot prepare the progress write for \"" +
+                                            path_.string() + "\" (" + sqlite3_errmsg(db_) +
+                                            "); progress is kept for this run only");
+        upsert_ = nullptr;
+    }
     return true;
 }
 
-bool SqliteStore::checkHealthy(std::string& reason) {
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr);
-    if (rc != SQLITE_OK) {
-        reason = sqlite3_errmsg(db_);
+bool SqliteStore::openReadOnly(const std::string& why) {
+    sessionOnly_ = true;
+    // A journal-mode file needs its shared-memory file beside it; where that
+    // cannot be made, read the file as it lies.
+    bool ok = openFile(true, false);
+    std::string reason;
+    int code = SQLITE_OK;
+    if (ok && checkHealthy(reason, code) != Health::Healthy) {
+        closeDb();
+        ok = openFile(true, true) && checkHealthy(reason, code) == Health::Healthy;
+    }
+    if (!ok) {
+        closeDb();
+        log_.error("cannot read the progress store \"" + path_.string() + "\" (" +
+                   (reason.empty() ? why : reason) +
+                   "); progress is kept for this run only and the file is left as it is");
         return false;
     }
-    rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(st, 0);
-        std::string result = text ? reinterpret_cast<const char*>(text) : "";
-        if (result != "ok") reason = "quick check: " + result;
+    load();
+    log_.error("the progress store \"" + path_.string() + "\" cannot be written (" + why +
+               "); loaded the progress it holds, new progress lasts only this session");
+    return true;
+}
+
+SqliteStore::Health SqliteStore::checkHealthy(std::string& reason, int& code) {
+    reason.clear();
+    sqlite3_stmt* st = nullptr;
+    code = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr);
+    if (code == SQLITE_OK) {
+        code = sqlite3_step(st);
+        if (code == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(st, 0);
+            std::string result = text ? reinterpret_cast<const char*>(text) : "";
+            code = SQLITE_OK;
+            if (result != "ok") reason = "quick check: " + result;
+        } else {
+            code = sqlite3_extended_errcode(db_);
+            reason = sqlite3_errmsg(db_);
+        }
     } else {
+        code = sqlite3_extended_errcode(db_);
         reason = sqlite3_errmsg(db_);
     }
     sqlite3_finalize(st);
-    return reason.empty();
+    if (reason.empty()) return Health::Healthy;
+    return code != SQLITE_OK && isUnavailable(code) ? Health::Unavailable : Health::Damaged;
+}
+
+// Makes sure `kv` is a table we can read and write the way we expect, before
+// anything is written to the file. The
+// older keyed layout (WITHOUT ROWID) is carried over in one transaction; a
+// table of any other shape goes aside with its file, and what it still gave
+// up is written to the fresh store.
+bool SqliteStore::useTable() {
+    std::string problem;
+    bool withoutRowid = false;
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT type, wr, strict, ncol FROM pragma_table_list('kv') "
+                                    "WHERE schema = 'main'",
+                               -1, &st, nullptr) != SQLITE_OK) {
+            problem = sqlite3_errmsg(db_);
+        } else if (sqlite3_step(st) == SQLITE_ROW) {
+            const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            withoutRowid = sqlite3_column_int(st, 1) != 0;
+            if (type != "table")
+                problem = "it is a " + type;
+            else if (sqlite3_column_int(st, 2) != 0)
+                problem = "it has strict types";
+            else if (sqlite3_column_int(st, 3) != 2)
+                problem = "it has " + std::to_string(sqlite3_column_int(st, 3)) + " columns";
+        }
+        sqlite3_finalize(st);
+    }
+    if (problem.empty()) {
+        // Columns: a text primary key "key" and an untyped "value".
+        sqlite3_stmt* st = nullptr;
+        int seen = 0;
+        if (sqlite3_prepare_v2(db_, "SELECT name, upper(type), pk FROM pragma_table_info('kv')",
+                               -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                ++seen;
+                const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+                const int pk = sqlite3_column_int(st, 2);
+                const bool fits = (name == "key" && type == "TEXT" && pk == 1) ||
+                                  (name == "value" && (type.empty() || type == "BLOB") && pk == 0);
+                if (!fits && problem.empty()) problem = "its column \"" + name + "\" is not ours";
+            }
+        }
+        sqlite3_finalize(st);
+        if (seen != 0 && seen != 2 && problem.empty()) problem = "it has no key column";
+    }
+    if (problem.empty()) {
+        useJournal();
+        if (withoutRowid) migrateWithoutRowid();
+        if (!exec(db_, kSchema)) {
+            reportFailure(sqlite3_errcode(db_), "create the progress table");
+            return false;
+        }
+        return true;
+    }
+    // Keep what can be read, put the file aside untouched, start afresh.
+    load();
+    const auto salvaged = values_;
+    closeDb();
+    moveAside("its progress table has the wrong shape: " + problem);
+    if (movedAside_.empty() || !openFile(false, false)) {
+        sessionOnly_ = true;
+        return false;
+    }
+    useJournal();
+    if (!exec(db_, kSchema)) {
+        reportFailure(sqlite3_errcode(db_), "create the progress table");
+        return false;
+    }
+    if (sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) ==
+        SQLITE_OK) {
+        exec(db_, "BEGIN IMMEDIATE");
+        for (const auto& [key, value] : salvaged) writeKey(key);
+        exec(db_, "COMMIT");
+        sqlite3_finalize(upsert_);
+        upsert_ = nullptr;
+    }
+    return true;
+}
+
+void SqliteStore::useJournal() {
+    // WAL: a committed write is in the journal file before the call returns;
+    // NORMAL sync keeps it through a crash or kill of the process.
+    exec(db_, "PRAGMA journal_mode=WAL");
+    exec(db_, "PRAGMA synchronous=NORMAL");
+    if (options_.maxPageCount > 0) setMaxPageCount(options_.maxPageCount);
+}
+
+void SqliteStore::migrateWithoutRowid() {
+    const bool ok = exec(db_, "BEGIN IMMEDIATE") &&
+                    exec(db_, "CREATE TABLE kv_rowid(key TEXT PRIMARY KEY NOT NULL, value)") &&
+                    exec(db_, "INSERT INTO kv_rowid(key, value) SELECT key, value FROM kv") &&
+                    exec(db_, "DROP TABLE kv") &&
+                    exec(db_, "ALTER TABLE kv_rowid RENAME TO kv") && exec(db_, "COMMIT");
+    if (!ok) {
+        const std::string why = sqlite3_errmsg(db_);
+        exec(db_, "ROLLBACK");
+        // The old layout still works; it is only slower beside long texts.
+        log_.errorOnce("store-migrate", "cannot update the layout of the progress store \"" +
+                                            path_.string() + "\" (" + why + "); using it as it is");
+    }
 }
 
 void SqliteStore::moveAside(const std::string& reason) {
@@ -184,7 +409,15 @@ bool SqliteStore::load() {
             }
             case SQLITE_TEXT: {
                 const unsigned char* t = sqlite3_column_text(st, 1);
-                values_.insert_or_assign(key, Value(std::string(reinterpret_cast<const char*>(t))));
+                const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 1));
+                if (bytes > kMaxTextBytes) {
+                    log_.errorOnce("store-long", "progress key \"" + key + "\" holds a text of " +
+                                                     std::to_string(bytes) +
+                                                     " bytes, over the limit; ignored");
+                    break;
+                }
+                values_.insert_or_assign(
+                    key, Value(std::string(reinterpret_cast<const char*>(t), bytes)));
                 break;
             }
             default:
@@ -206,13 +439,19 @@ void SqliteStore::setInt(std::string_view key, std::int32_t value) {
 }
 
 void SqliteStore::setString(std::string_view key, std::string_view value) {
+    if (value.size() > kMaxTextBytes) {
+        log_.error("progress key \"" + std::string(key) + "\": a text of " +
+                   std::to_string(value.size()) + " bytes is over the " +
+                   std::to_string(kMaxTextBytes) + "-byte limit; not saved");
+        return;
+    }
     MemoryStore::setString(key, value);
     persist(std::string(key));
 }
 
-bool SqliteStore::writeKey(const std::string& key) {
+SqliteStore::Write SqliteStore::writeKey(const std::string& key) {
     auto it = values_.find(key);
-    if (it == values_.end()) return true;
+    if (it == values_.end()) return Write::Done;
     sqlite3_reset(upsert_);
     sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (const auto* i = std::get_if<std::int32_t>(&it->second))
@@ -221,35 +460,48 @@ bool SqliteStore::writeKey(const std::string& key) {
         const std::string& s = std::get<std::string>(it->second);
         sqlite3_bind_text(upsert_, 2, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
     }
-    int rc = sqlite3_step(upsert_);
+    const int rc = sqlite3_step(upsert_);
     sqlite3_reset(upsert_);
-    if (rc != SQLITE_DONE) {
-        reportFailure(rc, "save progress");
-        return false;
+    if (rc == SQLITE_DONE) return Write::Done;
+    if (refusesTheValue(rc)) {
+        dropKey(key, sqlite3_errmsg(db_));
+        return Write::ValueRefused;
     }
-    return true;
+    reportFailure(rc, "save progress");
+    return Write::StoreRefused;
+}
+
+// The store will never take this value: waiting for it would hold back every
+// other key, so it lives in memory only.
+void SqliteStore::dropKey(const std::string& key, const char* why) {
+    dirty_.erase(key);
+    log_.errorOnce("store-drop-" + key, "progress key \"" + key + "\" cannot be saved (" + why +
+                                            "); it is kept for this run only");
 }
 
 void SqliteStore::persist(const std::string& key) {
     dirty_.insert(key);
-    if (closed_) return;
+    if (closed_ || sessionOnly_) return;
     if (!db_ && !open()) return;  // the folder may have become writable
+    if (sessionOnly_) return;
     if (!upsert_) {
         reportFailure(SQLITE_READONLY, "save progress");
         return;
     }
     if (dirty_.size() == 1) {
         // The usual case: one statement, committed on its own.
-        if (writeKey(key)) dirty_.clear();
+        if (writeKey(key) == Write::Done) dirty_.clear();
         return;
     }
-    // Earlier writes failed: retry them with this one, all or nothing.
+    // Earlier writes failed: retry them with this one in one transaction. A
+    // value the store refuses is dropped; a store that refuses keeps them all.
     if (!exec(db_, "BEGIN IMMEDIATE")) {
         reportFailure(sqlite3_errcode(db_), "save progress");
         return;
     }
-    for (const std::string& k : dirty_) {
-        if (!writeKey(k)) {
+    const std::vector<std::string> keys(dirty_.begin(), dirty_.end());
+    for (const std::string& k : keys) {
+        if (writeKey(k) == Write::StoreRefused) {
             exec(db_, "ROLLBACK");
             return;
         }

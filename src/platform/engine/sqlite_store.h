@@ -4,8 +4,13 @@
 // or a kill of the process never loses it. Values are mirrored in memory: a
 // write that the disk refuses (read-only, full) stays readable for the run,
 // is logged once per kind of failure, and is retried with the next write.
-// A file that is not a database or fails the quick check at open is moved
-// aside as `progress.db.corrupt-YYYYMMDD-HHMMSS` and a fresh store begins.
+//
+// At open, a file that cannot be used *now* is never touched: one held by
+// another program (locked) leaves this run on memory; a read-only file or
+// folder is read and new progress lasts only this run. A file that is not a
+// healthy database, or whose progress table has the wrong shape, is moved
+// aside as `progress.db.corrupt-YYYYMMDD-HHMMSS` and a fresh store begins
+// (with whatever values the odd table still gave up).
 
 #include <filesystem>
 #include <set>
@@ -27,6 +32,8 @@ class SqliteStore : public MemoryStore {
         int maxPageCount = 0;   // > 0 caps the file's size in pages (tests: a full disk)
     };
     static constexpr const char* kFileName = "progress.db";
+    // Longest text a key may hold [bytes]; longer ones are refused.
+    static constexpr std::size_t kMaxTextBytes = 64 * 1024;
 
     // `$XDG_DATA_HOME/timberline-quarry`, else `~/.local/share/timberline-quarry`.
     static std::filesystem::path defaultDirectory();
@@ -45,7 +52,8 @@ class SqliteStore : public MemoryStore {
     void close();
 
     const std::filesystem::path& path() const { return path_; }
-    bool persistent() const { return db_ != nullptr; }
+    // True while writes reach the file.
+    bool persistent() const { return db_ != nullptr && !sessionOnly_; }
     std::size_t pendingWrites() const { return dirty_.size(); }
     // Where a damaged file was moved at open; empty if none was.
     const std::filesystem::path& movedAside() const { return movedAside_; }
@@ -53,12 +61,22 @@ class SqliteStore : public MemoryStore {
     void setMaxPageCount(int pages);
 
   private:
+    enum class Health { Healthy, Damaged, Unavailable };
+    enum class Write { Done, ValueRefused, StoreRefused };
+
     bool open();
-    bool checkHealthy(std::string& reason);
+    bool openFile(bool readOnly, bool immutable);
+    bool openReadOnly(const std::string& why);
+    Health checkHealthy(std::string& reason, int& code);
+    bool useTable();
+    void useJournal();
+    void migrateWithoutRowid();
     void moveAside(const std::string& reason);
+    void closeDb();
     bool load();
     void persist(const std::string& key);
-    bool writeKey(const std::string& key);
+    Write writeKey(const std::string& key);
+    void dropKey(const std::string& key, const char* why);
     void reportFailure(int code, const char* what);
 
     std::filesystem::path directory_;
@@ -70,6 +88,7 @@ class SqliteStore : public MemoryStore {
     sqlite3_stmt* upsert_ = nullptr;
     std::set<std::string, std::less<>> dirty_;
     bool closed_ = false;
+    bool sessionOnly_ = false;  // the file is used read-only or not at all this run
 };
 
 }  // namespace tq

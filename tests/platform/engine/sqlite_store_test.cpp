@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -267,6 +269,304 @@ TEST_F(Store, FlushCheckpointsTheJournal) {
     EXPECT_EQ(fs::file_size(wal), 0u) << "flush moves it into the file itself";
     s.close();
     EXPECT_FALSE(fs::exists(wal)) << "a clean close leaves no journal behind";
+}
+
+// --- odd files: what is loaded, kept, moved and said -----------------------------
+
+// Runs SQL on a store file the way another program would.
+void sql(const fs::path& f, const char* text) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, text, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_close(db);
+}
+
+// A store of ours holding Coins = 250, closed cleanly.
+void ourStore(const fs::path& dir) {
+    Log quiet;
+    SqliteStore s(dir, quiet);
+    s.setInt("Coins", 250);
+}
+
+// Who may write where. Root ignores file modes, so those cases run as
+// "nobody" in a child process.
+struct Access {
+    bool fileReadOnly = false;
+    bool folderReadOnly = false;
+    bool lockedByOther = false;
+};
+
+struct Condition {
+    const char* name;
+    void (*make)(const fs::path& dir);
+    Access access;
+    int loadedCoins;       // what Coins reads at open; 0 when nothing was loaded
+    bool movedAside;       // the file went aside (its bytes kept there)
+    bool keptUnchanged;    // the file's bytes are exactly as before
+    bool writesLast;       // a write is there on the next open
+    const char* logLine;   // the one line logged; nullptr for none
+};
+
+void zeroBytes(const fs::path& d) { std::ofstream(d / SqliteStore::kFileName); }
+void randomBytes(const fs::path& d) {
+    std::ofstream out(d / SqliteStore::kFileName, std::ios::binary);
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 1103515245u + 12345u;
+        out.put(static_cast<char>(x >> 24));
+    }
+}
+void realHeaderRandomPages(const fs::path& d) {
+    ourStore(d);
+    for (int i = 0; i < 200; ++i) {
+        Log quiet;
+        SqliteStore s(d, quiet);
+        s.setString("pad" + std::to_string(i), std::string(300, 'p'));
+    }
+    const fs::path f = d / SqliteStore::kFileName;
+    std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+    io.seekp(4096);
+    std::uint32_t x = 99;
+    for (std::uintmax_t i = 4096; i < fs::file_size(f); ++i) {
+        x = x * 1103515245u + 12345u;
+        io.put(static_cast<char>(x >> 24));
+    }
+}
+void truncatedStore(const fs::path& d) {
+    realHeaderRandomPages(d);
+    fs::resize_file(d / SqliteStore::kFileName, 4096 + 1000);
+}
+void tableWithoutKey(const fs::path& d) {
+    sql(d / SqliteStore::kFileName,
+        "CREATE TABLE kv(key TEXT, value); INSERT INTO kv VALUES('Coins', 250)");
+}
+void tableOneColumn(const fs::path& d) {
+    sql(d / SqliteStore::kFileName, "CREATE TABLE kv(key TEXT PRIMARY KEY); INSERT INTO kv "
+                                    "VALUES('Coins')");
+}
+void viewInPlace(const fs::path& d) {
+    sql(d / SqliteStore::kFileName,
+        "CREATE TABLE other(a, b); INSERT INTO other VALUES('Coins', 250); "
+        "CREATE VIEW kv AS SELECT a AS key, b AS value FROM other");
+}
+void strictTable(const fs::path& d) {
+    sql(d / SqliteStore::kFileName,
+        "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value INTEGER) STRICT; "
+        "INSERT INTO kv VALUES('Coins', 250)");
+}
+void otherTablesOnly(const fs::path& d) {
+    sql(d / SqliteStore::kFileName, "CREATE TABLE notes(t); INSERT INTO notes VALUES('hi')");
+}
+void olderLayout(const fs::path& d) {
+    sql(d / SqliteStore::kFileName,
+        "PRAGMA journal_mode=WAL; CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT "
+        "ROWID; INSERT INTO kv VALUES('Coins', 250)");
+}
+void folderInPlace(const fs::path& d) { fs::create_directory(d / SqliteStore::kFileName); }
+
+const Condition kConditions[] = {
+    {"ZeroBytes", zeroBytes, {}, 0, false, false, true, nullptr},
+    {"RandomBytes", randomBytes, {}, 0, true, false, true, "is damaged"},
+    {"RealHeaderRandomPages", realHeaderRandomPages, {}, 0, true, false, true, "is damaged"},
+    {"Truncated", truncatedStore, {}, 0, true, false, true, "is damaged"},
+    {"TableWithoutKey", tableWithoutKey, {}, 250, true, false, true, "wrong shape"},
+    {"TableOfOneColumn", tableOneColumn, {}, 0, true, false, true, "wrong shape"},
+    {"ViewInPlaceOfTable", viewInPlace, {}, 250, true, false, true, "wrong shape"},
+    {"StrictTable", strictTable, {}, 250, true, false, true, "wrong shape"},
+    {"OtherTablesOnly", otherTablesOnly, {}, 0, false, false, true, nullptr},
+    {"OlderLayout", olderLayout, {}, 250, false, false, true, nullptr},
+    {"FolderInPlace", folderInPlace, {}, 0, false, true, false, "is a folder"},
+    {"ReadOnlyFile", ourStore, {.fileReadOnly = true}, 250, false, true, false, "cannot be written"},
+    {"ReadOnlyFolder", ourStore, {.folderReadOnly = true}, 250, false, true, false,
+     "cannot be written"},
+    {"HeldByAnotherProgram", ourStore, {.lockedByOther = true}, 0, false, true, false,
+     "in use by another program"},
+};
+
+struct Outcome {
+    int coins = -1;
+    bool moved = false;
+    bool writeLasted = false;
+    int lines = 0;
+    char firstLine[512] = {};
+};
+
+// Opens the store, writes, reopens: run by the user the condition is about.
+Outcome observe(const fs::path& dir) {
+    Outcome o;
+    Log log;
+    auto logged = std::make_shared<CaptureSink>();
+    log.addSink(logged);
+    {
+        SqliteStore s(dir, log);
+        o.coins = s.getInt("Coins", 0);
+        o.moved = !s.movedAside().empty();
+        s.setInt("level", 7);
+    }
+    o.lines = static_cast<int>(logged->lines().size());
+    if (!logged->lines().empty())
+        std::snprintf(o.firstLine, sizeof o.firstLine, "%s", logged->lines()[0].text.c_str());
+    Log quiet;
+    SqliteStore again(dir, quiet);
+    o.writeLasted = again.getInt("level", 1) == 7;
+    return o;
+}
+
+std::string snapshot(const fs::path& f) { return fs::is_regular_file(f) ? readAll(f) : "<none>"; }
+
+class OddStoreFile : public Store, public ::testing::WithParamInterface<Condition> {};
+
+TEST_P(OddStoreFile, IsLoadedKeptOrMovedAsItDeserves) {
+    const Condition& c = GetParam();
+    c.make(dir);
+    const fs::path f = file();
+    const bool root = geteuid() == 0;
+    const passwd* nobody = getpwnam("nobody");
+    if (root && !nobody) GTEST_SKIP() << "no unprivileged user to drop to";
+    const uid_t uid = root ? nobody->pw_uid : geteuid();
+    const gid_t gid = root ? nobody->pw_gid : getegid();
+    // The running user owns the folder and file unless told otherwise.
+    chmod(dir.c_str(), 0755);
+    if (root) {
+        chown(dir.c_str(), uid, gid);
+        for (const auto& e : fs::directory_iterator(dir)) chown(e.path().c_str(), uid, gid);
+    }
+    if (c.access.fileReadOnly) {
+        chown(f.c_str(), 0, 0);
+        chmod(f.c_str(), 0444);
+    }
+    if (c.access.folderReadOnly) {
+        chown(dir.c_str(), 0, 0);
+        chmod(dir.c_str(), 0555);
+    }
+    sqlite3* holder = nullptr;
+    if (c.access.lockedByOther) {
+        ASSERT_EQ(sqlite3_open(f.c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder,
+                               "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                               "INSERT INTO kv VALUES('held', 1)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    const std::string before = snapshot(f);
+
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFd[0]);
+        if (root && (setgid(gid) != 0 || setuid(uid) != 0)) _exit(4);
+        const Outcome o = observe(dir);
+        const bool sent = write(pipeFd[1], &o, sizeof o) == static_cast<ssize_t>(sizeof o);
+        _exit(sent ? 0 : 5);
+    }
+    close(pipeFd[1]);
+    Outcome o;
+    const bool got = read(pipeFd[0], &o, sizeof o) == static_cast<ssize_t>(sizeof o);
+    close(pipeFd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (holder) {
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+    }
+    ASSERT_TRUE(got && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+    EXPECT_EQ(o.coins, c.loadedCoins);
+    EXPECT_EQ(o.moved, c.movedAside);
+    EXPECT_EQ(o.writeLasted, c.writesLast);
+    if (c.keptUnchanged) {
+        EXPECT_TRUE(snapshot(f) == before) << "the file is left exactly as it was";
+    }
+    if (c.movedAside) {
+        auto moved = movedFiles();
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_TRUE(readAll(moved[0]) == before) << "the moved file keeps its bytes";
+    } else {
+        EXPECT_TRUE(movedFiles().empty());
+    }
+    if (c.logLine) {
+        EXPECT_EQ(o.lines, 1) << o.firstLine;
+        EXPECT_NE(std::string(o.firstLine).find(c.logLine), std::string::npos) << o.firstLine;
+    } else {
+        EXPECT_EQ(o.lines, 0) << o.firstLine;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, OddStoreFile, ::testing::ValuesIn(kConditions),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A value the store will never take (here a trigger refuses one key) is
+// dropped with one line and holds back no other key.
+TEST_F(Store, ARefusedValueNeverBlocksOtherKeys) {
+    ourStore(dir);
+    sql(file(),
+        "CREATE TRIGGER refuse BEFORE INSERT ON kv WHEN NEW.key = 'Bad' "
+        "BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END");
+    {
+        SqliteStore s(dir, log);
+        s.setInt("Bad", 1);
+        EXPECT_EQ(s.getInt("Bad", 0), 1) << "kept in memory for the run";
+        EXPECT_EQ(s.pendingWrites(), 0u);
+        s.setInt("Bad", 2);
+        s.setInt("Coins", 300);
+        s.setInt("level", 4);
+        EXPECT_EQ(s.pendingWrites(), 0u);
+    }
+    EXPECT_EQ(logged->count("\"Bad\" cannot be saved"), 1u);
+    SqliteStore again(dir, log);
+    EXPECT_EQ(again.getInt("Coins", 0), 300);
+    EXPECT_EQ(again.getInt("level", 1), 4);
+    EXPECT_FALSE(again.hasKey("Bad"));
+}
+
+// Pending writes after a full disk include one refused value: the others
+// still get through once there is room.
+TEST_F(Store, RetriedWritesSkipARefusedValue) {
+    ourStore(dir);
+    sql(file(),
+        "CREATE TRIGGER refuse BEFORE INSERT ON kv WHEN NEW.key = 'Bad' "
+        "BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END");
+    SqliteStore s(dir, log, {.maxPageCount = 3});
+    for (int i = 0; i < 20; ++i) s.setString("big" + std::to_string(i), std::string(2000, 'q'));
+    ASSERT_GT(s.pendingWrites(), 0u);
+    s.setInt("Bad", 1);
+    s.setMaxPageCount(100000);
+    s.setInt("Coins", 5);
+    EXPECT_EQ(s.pendingWrites(), 0u);
+    s.close();
+    SqliteStore again(dir, log);
+    EXPECT_EQ(again.getInt("Coins", 0), 5);
+    EXPECT_EQ(again.getString("big19").size(), 2000u);
+}
+
+// Files of the older keyed layout are carried over to the rowid table, which
+// keeps small writes fast beside long texts.
+TEST_F(Store, OlderLayoutIsCarriedOverIntoARowidTable) {
+    olderLayout(dir);
+    { SqliteStore s(dir, log); }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT wr FROM pragma_table_list('kv')", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_TRUE(logged->lines().empty());
+}
+
+TEST_F(Store, TooLongATextIsRefused) {
+    SqliteStore s(dir, log);
+    s.setString("DailyBonus", "3/14/2023 3:50:00 PM");
+    s.setString("DailyBonus", std::string(SqliteStore::kMaxTextBytes + 1, 'x'));
+    EXPECT_EQ(s.getString("DailyBonus"), "3/14/2023 3:50:00 PM");
+    EXPECT_EQ(logged->count("over the 65536-byte limit"), 1u);
+    s.setString("DailyBonus", std::string(SqliteStore::kMaxTextBytes, 'y'));
+    EXPECT_EQ(s.getString("DailyBonus").size(), SqliteStore::kMaxTextBytes);
 }
 
 // --- where it lives ------------------------------------------------------------
