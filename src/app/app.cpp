@@ -31,15 +31,21 @@ namespace tq::app {
 namespace {
 
 std::atomic<bool> gStop{false};
+std::atomic<int> gSignal{0};  // the signal that asked to stop, if one did
 
-extern "C" void onSignal(int) { gStop.store(true); }
+extern "C" void onSignal(int sig) {
+    gSignal.store(sig);
+    gStop.store(true);
+}
 
+// A closed terminal (SIGHUP) ends the run as cleanly as Ctrl-C or SIGTERM.
 void installSignalHandlers() {
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 bool isIndex(const std::string& s) {
@@ -61,7 +67,7 @@ int run(const Options& o) {
     // A script is read whole before anything runs: a bad line costs nothing.
     std::optional<Script> script;
     if (o.script) {
-        ScriptParse parsed = loadScript(*o.script);
+        ScriptParse parsed = loadScript(*o.script, o.dt ? *o.dt : 1.0 / 60.0);
         if (!parsed.error.empty()) {
             std::cerr << "timberline: " << parsed.error << "\n";
             return 2;
@@ -179,6 +185,9 @@ int run(const Options& o) {
     }
 
     if (o.screenshot && !render::saveScreenshot(*engine, *o.screenshot)) exitCode = 1;
+    // A script cut short by a signal did not do what it was asked to.
+    if (runner && runner->state() == ScriptRunner::State::Running && gSignal.load() != 0)
+        exitCode = 128 + gSignal.load();
 
     runner.reset();  // it listens to the engine's log
     // Components may still write progress while they are destroyed.

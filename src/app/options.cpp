@@ -19,7 +19,7 @@ bool parseSize(std::string_view s, int& w, int& h) {
     auto x = s.find('x');
     if (x == std::string_view::npos) return false;
     return parseNumber(s.substr(0, x), w) && parseNumber(s.substr(x + 1), h) && w >= 160 &&
-           h >= 120 && w <= 16384 && h <= 16384;
+           h >= 120 && w <= kMaxWindowSide && h <= kMaxWindowSide;
 }
 
 }  // namespace
@@ -108,7 +108,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--window") {
             if (!value(v)) return r;
             if (!parseSize(v, o.windowWidth, o.windowHeight)) {
-                r.error = "--window wants WIDTHxHEIGHT (at least 160x120), got \"" + v + "\"";
+                r.error = "--window wants WIDTHxHEIGHT (from 160x120 to " +
+                          std::to_string(kMaxWindowSide) + "x" + std::to_string(kMaxWindowSide) +
+                          "), got \"" + v + "\"";
                 return r;
             }
         } else {

@@ -9,6 +9,10 @@
 
 namespace tq::app {
 
+// Largest window or screenshot side [pixels]: a bigger frame costs
+// gigabytes and minutes for nothing a screen can show.
+inline constexpr int kMaxWindowSide = 8192;
+
 struct Options {
     bool help = false;
     bool version = false;

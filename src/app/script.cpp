@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -205,11 +206,39 @@ std::string parseArguments(const Syntax& s, const std::vector<Token>& t, ScriptC
     return {};
 }
 
+// A command's numbers within what a run can honour; `clockHours` carries the
+// clock's moves so far.
+std::string checkBounds(const ScriptCommand& c, double frameTime, double& clockHours) {
+    const auto maxFrames = static_cast<std::int64_t>(kScriptMaxGameSeconds / frameTime);
+    switch (c.kind) {
+        case ScriptCommand::Kind::Wait:
+            if (c.number > kScriptMaxGameSeconds)
+                return "wait wants at most " + std::to_string(static_cast<int>(kScriptMaxGameSeconds)) +
+                       " seconds (a day of game time)";
+            break;
+        case ScriptCommand::Kind::Frames:
+            if (c.integer > maxFrames)
+                return "frames wants at most " + std::to_string(maxFrames) +
+                       " (a day of game time at the frame time)";
+            break;
+        case ScriptCommand::Kind::Clock:
+            clockHours += c.number;
+            if (std::abs(clockHours) > kScriptMaxClockHours)
+                return "the clock would move more than 100 years in total";
+            break;
+        default:
+            break;
+    }
+    return {};
+}
+
 }  // namespace
 
-ScriptParse parseScript(std::string_view text, std::string file) {
+ScriptParse parseScript(std::string_view text, std::string file, double frameTime) {
     ScriptParse r;
     r.script.file = file;
+    if (!(frameTime > 0)) frameTime = 1.0 / 60.0;
+    double clockHours = 0;
     int lineNo = 0;
     for (std::size_t start = 0; start <= text.size();) {
         std::size_t nl = text.find('\n', start);
@@ -232,6 +261,7 @@ ScriptParse parseScript(std::string_view text, std::string file) {
             } else {
                 c.kind = s->kind;
                 err = parseArguments(*s, tokens, c);
+                if (err.empty()) err = checkBounds(c, frameTime, clockHours);
             }
         }
         if (!err.empty()) {
@@ -244,16 +274,22 @@ ScriptParse parseScript(std::string_view text, std::string file) {
     return r;
 }
 
-ScriptParse loadScript(const std::filesystem::path& file) {
+ScriptParse loadScript(const std::filesystem::path& file, double frameTime) {
+    namespace fs = std::filesystem;
+    ScriptParse r;
+    std::error_code ec;
+    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
+        r.error = "the script \"" + file.string() + "\" is not a file";
+        return r;
+    }
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        ScriptParse r;
+    std::string text;
+    if (in) text.assign(std::istreambuf_iterator<char>(in), {});
+    if (!in.is_open() || in.bad()) {
         r.error = "cannot read the script \"" + file.string() + "\"";
         return r;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return parseScript(ss.str(), file.string());
+    return parseScript(text, file.string(), frameTime);
 }
 
 // --- running --------------------------------------------------------------------------

@@ -86,8 +86,15 @@ struct ScriptParse {
     std::string error;  // "FILE:LINE: ..." for the first malformed line
 };
 
-ScriptParse parseScript(std::string_view text, std::string file = "script");
-ScriptParse loadScript(const std::filesystem::path& file);
+// Bounds a run can honour: `wait` and `frames` at most a day of game time at
+// the fixed frame time [s, > 0], `clock` at most 100 years away in total.
+inline constexpr double kScriptMaxGameSeconds = 24.0 * 3600.0;
+inline constexpr double kScriptMaxClockHours = 100.0 * 365.25 * 24.0;
+
+ScriptParse parseScript(std::string_view text, std::string file = "script",
+                        double frameTime = 1.0 / 60.0);
+// The file must be a regular, readable file.
+ScriptParse loadScript(const std::filesystem::path& file, double frameTime = 1.0 / 60.0);
 
 // Runs a script against a live engine between frames.
 class ScriptRunner {

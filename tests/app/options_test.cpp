@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--window", "800"}, "--window wants WIDTHxHEIGHT"},
                       BadLine{{"--window", "10x10"}, "--window wants WIDTHxHEIGHT"},
                       BadLine{{"--window", "x600"}, "--window wants WIDTHxHEIGHT"},
+                      BadLine{{"--window", "8193x600"}, "to 8192x8192"},
+                      BadLine{{"--window", "16384x16384"}, "to 8192x8192"},
                       BadLine{{"--scene", ""}, "--scene wants"},
                       BadLine{{"--data-dir", ""}, "--data-dir wants a folder"},
                       BadLine{{"--screenshot"}, "--screenshot needs a value"},

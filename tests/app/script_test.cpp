@@ -101,6 +101,12 @@ TEST(ScriptParse, MalformedLineIsNamedWithItsNumber) {
         {"click Set\"Level\"", "a quote may only start a word"},
         {"expect-active Panel yes", "\"yes\" is not true or false"},
         {"clock 24", "\"24\" is not a signed number of hours"},
+        {"clock +876601", "more than 100 years in total"},
+        {"clock +3000000", "more than 100 years in total"},
+        {"wait 1e300", "wait wants at most 86400 seconds"},
+        {"wait 86400.5", "wait wants at most 86400 seconds"},
+        {"frames 9223372036854775807", "frames wants at most 5184000"},
+        {"frames 5184001", "frames wants at most 5184000"},
         {"set-int Coins 3000000000", "does not fit a 32-bit stored integer"},
         {"click \"\"", "an empty name"},
         {"\"quit\"", "unknown command"},
@@ -124,6 +130,30 @@ TEST(ScriptParse, CommandLineTakesTheScriptFile) {
 TEST(ScriptParse, UnreadableFileIsNamed) {
     ScriptParse p = loadScript("/nonexistent/run.txt");
     EXPECT_EQ(p.error, "cannot read the script \"/nonexistent/run.txt\"");
+    EXPECT_EQ(loadScript("/tmp").error, "the script \"/tmp\" is not a file");
+    EXPECT_EQ(loadScript("/dev/null").error, "the script \"/dev/null\" is not a file");
+}
+
+// The bounds add up over the script and follow the frame time.
+TEST(ScriptParse, BoundsFitWhatARunCanHonour) {
+    struct Case {
+        const char* text;
+        double frameTime;
+        bool ok;
+    } cases[] = {
+        {"wait 86400\n", 1.0 / 60.0, true},
+        {"frames 5184000\n", 1.0 / 60.0, true},
+        {"frames 5184000\n", 1.0 / 30.0, false},
+        {"frames 2592000\n", 1.0 / 30.0, true},
+        {"clock +876600\nclock -876600\nclock -876600\n", 1.0 / 60.0, true},
+        {"clock +2000000\n", 1.0 / 60.0, false},
+        {"clock +500000\nclock +500000\n", 1.0 / 60.0, false},
+        {"clock -500000\nclock +900000\n", 1.0 / 60.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseScript(c.text, "t.txt", c.frameTime).error.empty(), c.ok);
+    }
 }
 
 // --- running against a scene ----------------------------------------------------------

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <atomic>
 #include <set>
 #include <thread>
@@ -124,6 +126,23 @@ TEST(LocalClockMoves, AdvanceShiftsAPinnedClock) {
     c.advanceHours(-1);
     EXPECT_EQ(std::chrono::duration_cast<std::chrono::minutes>(c.now() - start).count(),
               24 * 60 + 30);
+}
+
+// Huge or repeated moves stop at the bound instead of overflowing the ticks.
+TEST(LocalClockMoves, HugeMovesStopAtTheBound) {
+    LocalClock c;
+    auto start = std::chrono::system_clock::from_time_t(1700000000);
+    c.pin(start);
+    using Hours = std::chrono::duration<double, std::ratio<3600>>;
+    for (int i = 0; i < 3; ++i) c.advanceHours(2000000);
+    EXPECT_DOUBLE_EQ(std::chrono::duration_cast<Hours>(c.now() - start).count(),
+                     LocalClock::kMaxOffsetHours);
+    c.advanceHours(-1e300);
+    EXPECT_DOUBLE_EQ(std::chrono::duration_cast<Hours>(c.now() - start).count(),
+                     -LocalClock::kMaxOffsetHours);
+    c.advanceHours(std::nan(""));
+    EXPECT_DOUBLE_EQ(std::chrono::duration_cast<Hours>(c.now() - start).count(),
+                     -LocalClock::kMaxOffsetHours);
 }
 
 }  // namespace
