@@ -40,6 +40,19 @@ void Input::setAxis(std::string_view name, float value, std::string_view source)
     axes_[std::string(name)][std::string(source)] = value;
 }
 
+void Input::removeAxisSource(std::string_view source) {
+    for (auto it = axes_.begin(); it != axes_.end();) {
+        if (auto src = findIn(it->second, source); src != it->second.end()) it->second.erase(src);
+        it = it->second.empty() ? axes_.erase(it) : std::next(it);
+    }
+}
+
+std::size_t Input::axisSourceCount() const {
+    std::size_t n = 0;
+    for (const auto& [name, sources] : axes_) n += sources.size();
+    return n;
+}
+
 void Input::addAxisDelta(std::string_view name, float delta) {
     deltasNext_[std::string(name)] += delta;
 }

@@ -52,6 +52,10 @@ class Input {
     // (keyboard and touch stick, say) so that one releasing does not cancel
     // the other.
     void setAxis(std::string_view name, float value, std::string_view source = "script");
+    // Forgets a feeder on every axis (its component is gone).
+    void removeAxisSource(std::string_view source);
+    // Feeders held over all axes (tests: nothing piles up across loads).
+    std::size_t axisSourceCount() const;
     // Frame-relative axes (mouse motion, wheel) are cleared after every frame.
     void addAxisDelta(std::string_view name, float delta);
     void press(std::string_view name);

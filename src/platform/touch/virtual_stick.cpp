@@ -37,6 +37,9 @@ void VirtualStick::onDisable() {
     feed(Vec2(0.f), Vec2(0.f));
 }
 
+// Its source would otherwise outlive it in Input, one per scene load.
+void VirtualStick::onDestroy() { input().removeAxisSource(source_); }
+
 void VirtualStick::follow(const ui::PointerEvent& e) {
     const float r =
         (radius > 0.f ? radius

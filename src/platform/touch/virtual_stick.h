@@ -36,6 +36,7 @@ class VirtualStick : public Component, public ui::PointerHandler {
   protected:
     void onCreate() override;
     void onDisable() override;
+    void onDestroy() override;
 
   private:
     void follow(const ui::PointerEvent& e);
