@@ -1,5 +1,6 @@
 // Runs the real binary as a player or a script would.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <functional>
 #include <iterator>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -153,7 +156,70 @@ TEST_P(Signals, EndTheRunCleanly) {
     EXPECT_FALSE(fs::exists(wal));
 }
 
-INSTANTIATE_TEST_SUITE_P(App, Signals, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(App, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+// A script the signal cut short did not do its job: the run says so in its
+// exit status, after closing the store as cleanly as ever.
+TEST_F(App, SignalDuringAScriptExitsWithTheSignalsStatus) {
+    fs::path data = dir / "d";
+    const fs::path script = dir / "long.txt";
+    std::ofstream(script) << "wait 80000\nquit\n";
+    Outcome r = run({"--headless", "--dt", "0.001", "--data-dir", data.string(), "--script",
+                     script.string()},
+                    [&](pid_t pid) {
+                        for (int i = 0; i < 500 && !fs::exists(data / "progress.db"); ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                        kill(pid, SIGTERM);
+                    });
+    EXPECT_EQ(r.exitCode, 128 + SIGTERM) << r.err;
+    fs::path wal = data / "progress.db";
+    wal += "-wal";
+    EXPECT_FALSE(fs::exists(wal));
+}
+
+// One seed and one frame time give the same hunt: the same last frame, byte
+// for byte, and the same stored progress.
+TEST_F(App, SameSeedPlaysTheSameHunt) {
+    const fs::path script = dir / "hunt.txt";
+    // Short: a headless run with a screenshot draws every frame.
+    std::ofstream(script) << "frames 5\nclick GotIT\nkey W down\nwait 0.4\nkey W up\n"
+                             "key \"Mouse Left\" tap\nwait 0.4\nquit\n";
+    auto play = [&](const char* name) {
+        const fs::path data = dir / name;
+        Outcome r = run({"--headless", "--seed", "77", "--scene", "5", "--window", "320x240",
+                         "--data-dir", data.string(), "--script", script.string(), "--screenshot",
+                         (dir / (std::string(name) + ".png")).string()});
+        return std::make_pair(r, data);
+    };
+    auto [first, firstData] = play("a");
+    if (first.err.find("cannot open a window") != std::string::npos ||
+        first.err.find("cannot create an OpenGL") != std::string::npos)
+        GTEST_SKIP() << "no offscreen GL here: " << first.err;
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    auto [second, secondData] = play("b");
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const std::string shotA = slurp(dir / "a.png"), shotB = slurp(dir / "b.png");
+    ASSERT_FALSE(shotA.empty());
+    EXPECT_TRUE(shotA == shotB) << "the last frames differ";
+    auto rows = [](const fs::path& data) {
+        std::vector<std::string> out;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2((data / "progress.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_exec(
+                db, "SELECT key || '=' || quote(value) FROM kv ORDER BY key",
+                [](void* o, int, char** v, char**) {
+                    static_cast<std::vector<std::string>*>(o)->push_back(v[0] ? v[0] : "");
+                    return 0;
+                },
+                &out, nullptr);
+        }
+        sqlite3_close(db);
+        return out;
+    };
+    EXPECT_EQ(rows(firstData), rows(secondData));
+}
 
 TEST_F(App, WindowedRunOpensAGlWindowOffscreen) {
     Outcome r = run({"--frames", "5", "--data-dir", (dir / "d").string(), "--window", "320x240"});
