@@ -220,6 +220,18 @@ protected:
 
 private:
     float AdjustLineOfSight(const Vec3& target, const Vec3& direction);
+
+    // Every required reference present; logs the first missing one once.
+    bool referencesReady();
+    void correctSceneValues();
+    void viewFrame(float now, float dt, float sdt);
+    void firstPersonFrame(float now, float dt);
+    void thirdPersonFrame(float now, float dt, float sdt);
+    void landingDip(float now, float dt);
+    bool playerInUsualPlace() const;
+    bool playerIdle(float now) const;
+
+    bool missingLogged_ = false;
 };
 
 }  // namespace tq

@@ -419,6 +419,10 @@ Controller& buildMission(Engine& e, int entries, int level, bool survival) {
     view.playerObj = rig.player;
     view.weaponObj = rig.weapons;
     view.avatarComponent = rig.avatar;
+    // Third person orbits a point about head high, the view shifted left so
+    // the crosshair clears the body; only the world pulls the view in.
+    view.offset = Vec2(0.45f, 1.5f);
+    view.clipMask = layerMask({kit::kWorldLayer, kit::kPropLayer, kit::kTerrainLayer});
 
     GameObject& manager = e.createObject("GameManager");
     Controller& flow = manager.addComponent<Controller>();

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/kit/aim_zoom.h"
-#include "platform/kit/first_person_view.h"
 #include "platform/kit/input_mapper.h"
 #include "platform/kit/look_controller.h"
 #include "platform/kit/origin_shifter.h"
@@ -25,6 +25,17 @@ namespace tq::kit {
 namespace {
 // Where the weapon holder sits in front of the eye: right, down, forward.
 const Vec3 kWeaponRest{0.18f, -0.2f, 0.35f};
+
+// The camera's own clip: one short settle after the level opens; the player
+// camera clears its animated angles once it has played.
+std::shared_ptr<const AnimatorController> cameraAnimation() {
+    static const auto controller = [] {
+        auto c = std::make_shared<AnimatorController>("Camera");
+        c->state("CameraSettle", 0.25f, false);
+        return c;
+    }();
+    return controller;
+}
 }  // namespace
 
 PlayerRig buildPlayer(Engine& engine, const PlayerSettings& s) {
@@ -93,6 +104,7 @@ PlayerRig buildPlayer(Engine& engine, const PlayerSettings& s) {
     rig.cameraComponent->fieldOfView = s.fieldOfView;
     rig.cameraComponent->nearClipPlane = 0.05f;
     camera.addComponent<audio::AudioListener>();
+    rig.cameraAnimator = &camera.addComponent<Animator>(cameraAnimation());
 
     GameObject& weapons = engine.createObject("Weapons", &camera.transform());
     weapons.transform().setLocalPosition(kWeaponRest);
@@ -102,15 +114,6 @@ PlayerRig buildPlayer(Engine& engine, const PlayerSettings& s) {
     rig.sway->aimZoom = rig.aimZoom;
     rig.sway->viewAnimator = rig.viewAnimator;
     rig.sway->restPosition = kWeaponRest;
-
-    if (s.firstPersonView) {
-        rig.view = &pivot.addComponent<FirstPersonView>();
-        rig.view->motor = rig.motor;
-        rig.view->lookController = rig.look;
-        rig.view->viewAnimator = rig.viewAnimator;
-        rig.view->aimZoom = rig.aimZoom;
-        rig.view->camera = &camera;
-    }
 
     rig.motor->lookController = rig.look;
     rig.aimZoom->camera = rig.cameraComponent;

@@ -1,7 +1,10 @@
 #pragma once
 // Builds the player for a scene: the body with its motor, input, zoom and
-// avatar; the look pivot carrying the main camera; the weapon holder under
-// the camera. Call from a scene builder inside an Engine::Batch.
+// avatar; the look pivot carrying the main camera (with the animator whose
+// clip drives the camera's animated angles); the weapon holder under the
+// camera. Placing the view each frame is the game's player camera, which the
+// scene adds to the main camera. Call from a scene builder inside an
+// Engine::Batch.
 
 #include "platform/engine/math.h"
 #include "platform/kit/kit_layers.h"
@@ -9,9 +12,9 @@
 namespace tq {
 
 class AimZoom;
+class Animator;
 class CapsuleCollider;
 class Engine;
-class FirstPersonView;
 class GameObject;
 class InputMapper;
 class LookController;
@@ -37,7 +40,6 @@ struct PlayerSettings {
     float radius = 0.35f;        // metres
     float fieldOfView = 65.f;    // vertical degrees
     int layer = kPlayerLayer;    // [Limit: 0..31]
-    bool firstPersonView = true; // add the stand-in view placement
 };
 
 struct PlayerRig {
@@ -51,9 +53,9 @@ struct PlayerRig {
     GameObject* lookPivot = nullptr;   // "LookPivot": the camera's parent
     LookController* look = nullptr;
     ViewAnimator* viewAnimator = nullptr;
-    FirstPersonView* view = nullptr;   // null without settings.firstPersonView
     GameObject* camera = nullptr;      // "Main Camera", tagged "MainCamera"
     render::Camera* cameraComponent = nullptr;
+    Animator* cameraAnimator = nullptr;  // on the camera
     GameObject* weapons = nullptr;     // "Weapons", under the camera: the weapon rack goes here
     WeaponSway* sway = nullptr;
 };

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "player_fixture.h"
-#include "platform/kit/first_person_view.h"
 #include "platform/kit/input_mapper.h"
 #include "platform/kit/look_controller.h"
 #include "platform/kit/water_zone.h"
@@ -101,8 +100,8 @@ TEST_F(PlayerTest, CrouchAndProneLowerTheEyeAndTheBody) {
     EXPECT_NEAR(rig.body->height(), motor().crouchingHeight, 1e-3f);
     EXPECT_NEAR(motor().midPos, motor().crouchingHeight * 0.9f, 1e-3f);
     EXPECT_LT(motor().midPos, standEye - 0.4f);
-    // The view follows the eye down; the feet stay on the floor.
-    EXPECT_NEAR(rig.lookPivot->transform().position().y - position().y, motor().midPos, 0.01f);
+    // The eye goes down; the feet stay on the floor (the player camera's
+    // tests show the view following it).
     EXPECT_NEAR(position().y, 0.f, 0.05f);
 
     tap("Z");
@@ -223,11 +222,11 @@ TEST_P(MotorLean, MovesTheHeadAndTheViewSideways) {
     EXPECT_NEAR(motor().leanPos, c.sign * motor().leanDistance, 1e-4f);
     Transform& head = *motor().leanPivotTransform();
     EXPECT_NEAR(head.localPosition().x, c.sign * motor().leanDistance, 1e-4f);
-    EXPECT_NEAR(rig.lookPivot->transform().position().x, c.sign * motor().leanDistance, 0.05f);
+    EXPECT_NEAR(motor().eyePosition().x, c.sign * motor().leanDistance, 0.05f);
     engine.input().release(c.button);
     run(0.5);
     EXPECT_NEAR(motor().leanAmount, 0.f, 1e-4f);
-    EXPECT_NEAR(rig.lookPivot->transform().position().x, 0.f, 0.05f);
+    EXPECT_NEAR(motor().eyePosition().x, 0.f, 0.05f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, MotorLean,
@@ -311,6 +310,9 @@ TEST_F(WaterTest, TheViewIsUnderwaterUntilTheBodyFloatsUp) {
     EXPECT_TRUE(WaterZone::anyViewUnderwater(engine));
     run(4.0);
     EXPECT_TRUE(motor().swimming);
+    // Placing the view is the player camera's work; put it at the eye here.
+    rig.lookPivot->transform().setPosition(motor().eyePosition());
+    frame();
     EXPECT_FALSE(water.viewUnderwater);
     EXPECT_FALSE(WaterZone::anyViewUnderwater(engine));
 }
@@ -342,7 +344,7 @@ TEST_F(PlayerTest, DeathDropsTheViewToTheGroundAndStopsInput) {
     run(1.0);
     EXPECT_NEAR(planar(position() - resting), 0.f, 1e-3f);
     EXPECT_NEAR(motor().midPos, motor().deadEyeHeight, 1e-4f);
-    EXPECT_NEAR(rig.lookPivot->transform().position().y - position().y, motor().deadEyeHeight, 0.01f);
+    EXPECT_NEAR(motor().eyePosition().y - position().y, motor().deadEyeHeight, 0.01f);
     EXPECT_NEAR(rig.body->height(), motor().deadHeight, 1e-3f);
     EXPECT_TRUE(motor().grounded);
     // Jumping, crouching and leaning are input too.

@@ -6,7 +6,6 @@
 #include "player_fixture.h"
 #include "platform/audio/audio_source.h"
 #include "platform/kit/aim_zoom.h"
-#include "platform/kit/first_person_view.h"
 #include "platform/kit/input_mapper.h"
 #include "platform/kit/look_controller.h"
 #include "platform/kit/origin_shifter.h"
