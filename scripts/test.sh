@@ -15,4 +15,15 @@ for preset in release asan tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# What a packager does: plain CMake with its defaults, then install.
+echo "== plain Release build and install"
+cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF >/dev/null
+cmake --build build/plain -j "$jobs"
+rm -rf build/plain-install
+cmake --install build/plain --prefix "$PWD/build/plain-install" >/dev/null
+for f in bin/timberline share/applications/timberline-quarry.desktop \
+         share/icons/hicolor/256x256/apps/timberline-quarry.png; do
+  [ -f "build/plain-install/$f" ] || { echo "the install lacks $f"; exit 1; }
+done
+build/plain-install/bin/timberline --version
 echo "== all tests passed"

@@ -12,6 +12,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/naming.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
 
 namespace tq::app {
 
@@ -103,6 +104,7 @@ constexpr Syntax kSyntax[] = {
     {"click", Kind::Click, "W"},
     {"key", Kind::Key, "WK"},
     {"axis", Kind::Axis, "WN"},
+    {"touch", Kind::Touch, "FTXY"},
     {"set-int", Kind::SetInt, "WI"},
     {"set-text", Kind::SetText, "WQ"},
     {"clock", Kind::Clock, "H"},
@@ -145,6 +147,7 @@ std::string usageOf(const Syntax& s) {
         }
     }
     if (s.kind == Kind::Axis) u = "axis NAME VALUE";
+    if (s.kind == Kind::Touch) u = "touch ID down|move|up X Y";
     return u;
 }
 
@@ -191,6 +194,29 @@ std::string parseArguments(const Syntax& s, const std::vector<Token>& t, ScriptC
                     return "\"" + a.text + "\" is not true or false" + usage;
                 c.flag = a.text == "true";
                 break;
+            case 'F':
+                if (a.quoted || !number(a.text, c.integer) || c.integer < 0 ||
+                    c.integer > kScriptMaxFinger)
+                    return "\"" + a.text + "\" is not a finger from 0 to " +
+                           std::to_string(kScriptMaxFinger) + usage;
+                break;
+            case 'T':
+                if (a.text == "down")
+                    c.touchAction = ScriptCommand::TouchAction::Down;
+                else if (a.text == "move")
+                    c.touchAction = ScriptCommand::TouchAction::Move;
+                else if (a.text == "up")
+                    c.touchAction = ScriptCommand::TouchAction::Up;
+                else
+                    return "\"" + a.text + "\" is not down, move or up" + usage;
+                break;
+            case 'X':
+            case 'Y': {
+                double& v = s.usage[i] == 'X' ? c.x : c.y;
+                if (a.quoted || !number(a.text, v) || v < 0.0 || v > 1.0)
+                    return "\"" + a.text + "\" is not a fraction of the window in [0, 1]" + usage;
+                break;
+            }
             case 'K':
                 if (a.text == "down")
                     c.keyAction = ScriptCommand::KeyAction::Down;
@@ -208,7 +234,8 @@ std::string parseArguments(const Syntax& s, const std::vector<Token>& t, ScriptC
 
 // A command's numbers within what a run can honour; `clockHours` carries the
 // clock's moves so far.
-std::string checkBounds(const ScriptCommand& c, double frameTime, double& clockHours) {
+std::string checkBounds(const ScriptCommand& c, double frameTime, double& clockHours,
+                        std::uint32_t& fingersDown) {
     const auto maxFrames = static_cast<std::int64_t>(kScriptMaxGameSeconds / frameTime);
     switch (c.kind) {
         case ScriptCommand::Kind::Wait:
@@ -221,6 +248,18 @@ std::string checkBounds(const ScriptCommand& c, double frameTime, double& clockH
                 return "frames wants at most " + std::to_string(maxFrames) +
                        " (a day of game time at the frame time)";
             break;
+        case ScriptCommand::Kind::Touch: {
+            const std::uint32_t bit = 1u << c.integer;
+            const bool down = (fingersDown & bit) != 0;
+            if (c.touchAction == ScriptCommand::TouchAction::Down) {
+                if (down) return "finger " + std::to_string(c.integer) + " is already down";
+                fingersDown |= bit;
+            } else {
+                if (!down) return "finger " + std::to_string(c.integer) + " is not down";
+                if (c.touchAction == ScriptCommand::TouchAction::Up) fingersDown &= ~bit;
+            }
+            break;
+        }
         case ScriptCommand::Kind::Clock:
             clockHours += c.number;
             if (std::abs(clockHours) > kScriptMaxClockHours)
@@ -239,6 +278,7 @@ ScriptParse parseScript(std::string_view text, std::string file, double frameTim
     r.script.file = file;
     if (!(frameTime > 0)) frameTime = 1.0 / 60.0;
     double clockHours = 0;
+    std::uint32_t fingersDown = 0;
     int lineNo = 0;
     for (std::size_t start = 0; start <= text.size();) {
         std::size_t nl = text.find('\n', start);
@@ -261,7 +301,7 @@ ScriptParse parseScript(std::string_view text, std::string file, double frameTim
             } else {
                 c.kind = s->kind;
                 err = parseArguments(*s, tokens, c);
-                if (err.empty()) err = checkBounds(c, frameTime, clockHours);
+                if (err.empty()) err = checkBounds(c, frameTime, clockHours, fingersDown);
             }
         }
         if (!err.empty()) {
@@ -368,6 +408,24 @@ std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
         case Kind::SetText:
             store.setString(c.name, c.text);
             return 0;
+        case Kind::Touch: {
+            const ui::UiSystem& ui = ui::UiSystem::of(engine_);
+            const Vec2 at(static_cast<float>(c.x * ui.screenWidth()),
+                          static_cast<float>(c.y * ui.screenHeight()));
+            const int id = static_cast<int>(c.integer);
+            switch (c.touchAction) {
+                case ScriptCommand::TouchAction::Down:
+                    engine_.input().touchDown(id, at);
+                    break;
+                case ScriptCommand::TouchAction::Move:
+                    engine_.input().touchMove(id, at);
+                    break;
+                case ScriptCommand::TouchAction::Up:
+                    engine_.input().touchUp(id, at);
+                    break;
+            }
+            return 0;
+        }
         case Kind::Clock:
             engine_.clock().advanceHours(c.number);
             return 0;

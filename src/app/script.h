@@ -9,6 +9,9 @@
 //                                 object NAME or at the path Parent/Child
 //   key NAME down|up|tap          an Input button ("Space", "Escape", "Mouse Left")
 //   axis NAME VALUE               an Input axis, held until set again
+//   touch ID down|move|up X Y     finger ID (0-9) at X, Y, fractions of the
+//                                 window from its top-left corner in [0, 1];
+//                                 move and up need the finger down
 //   set-int KEY V                 write the progress store
 //   set-text KEY "V"
 //   clock +HOURS                  move the local clock the game reads (or -HOURS)
@@ -50,6 +53,7 @@ struct ScriptCommand {
         Click,
         Key,
         Axis,
+        Touch,
         SetInt,
         SetText,
         Clock,
@@ -64,6 +68,7 @@ struct ScriptCommand {
         ExpectLog,
     };
     enum class KeyAction { Down, Up, Tap };
+    enum class TouchAction { Down, Move, Up };
 
     Kind kind = Kind::Quit;
     int line = 0;
@@ -74,6 +79,8 @@ struct ScriptCommand {
     std::int64_t integer = 0;  // frames or stored value
     bool flag = false;
     KeyAction keyAction = KeyAction::Tap;
+    TouchAction touchAction = TouchAction::Down;
+    double x = 0.0, y = 0.0;  // touch: fractions of the window
 };
 
 struct Script {
@@ -90,6 +97,7 @@ struct ScriptParse {
 // the fixed frame time [s, > 0], `clock` at most 100 years away in total.
 inline constexpr double kScriptMaxGameSeconds = 24.0 * 3600.0;
 inline constexpr double kScriptMaxClockHours = 100.0 * 365.25 * 24.0;
+inline constexpr int kScriptMaxFinger = 9;
 
 ScriptParse parseScript(std::string_view text, std::string file = "script",
                         double frameTime = 1.0 / 60.0);

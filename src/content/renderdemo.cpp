@@ -203,6 +203,9 @@ void registerRenderDemo(Engine& engine) {
         RenderDemo& demo = e.createObject("RenderDemo").addComponent<RenderDemo>();
         buildPanel(e, demo);
     });
+    // The same view without the panel: the application icon is a square
+    // screenshot of it (scripts/make-icon.sh).
+    engine.registerScene(kIconScene, kIconBuildIndex, [](Engine& e) { buildWorld(e); });
 }
 
 }  // namespace tq::content

@@ -107,6 +107,13 @@ TEST(ScriptParse, MalformedLineIsNamedWithItsNumber) {
         {"wait 86400.5", "wait wants at most 86400 seconds"},
         {"frames 9223372036854775807", "frames wants at most 5184000"},
         {"frames 5184001", "frames wants at most 5184000"},
+        {"touch 0 down 1.2 0.5", "\"1.2\" is not a fraction of the window in [0, 1]"},
+        {"touch 0 down 0.5 -0.1", "\"-0.1\" is not a fraction of the window in [0, 1]"},
+        {"touch 10 down 0.5 0.5", "\"10\" is not a finger from 0 to 9"},
+        {"touch 0 press 0.5 0.5", "\"press\" is not down, move or up"},
+        {"touch 0 move 0.5 0.5", "finger 0 is not down"},
+        {"touch 3 up 0.5 0.5", "finger 3 is not down"},
+        {"touch 0 down 0.5", "touch takes 4 arguments, got 3; write: touch ID down|move|up X Y"},
         {"set-int Coins 3000000000", "does not fit a 32-bit stored integer"},
         {"click \"\"", "an empty name"},
         {"\"quit\"", "unknown command"},
@@ -135,6 +142,21 @@ TEST(ScriptParse, UnreadableFileIsNamed) {
 }
 
 // The bounds add up over the script and follow the frame time.
+TEST(ScriptParse, FingersGoDownBeforeTheyMoveOrLift) {
+    EXPECT_TRUE(parseScript("touch 0 down 0 1\ntouch 0 move 1 0\ntouch 0 up 1 0\n"
+                            "touch 0 down 0.5 0.5\ntouch 1 down 0.2 0.2\n")
+                    .error.empty());
+    EXPECT_NE(parseScript("touch 0 down 0 1\ntouch 0 down 0 1\n").error.find("already down"),
+              std::string::npos);
+    ScriptParse p = parseScript("touch 4 move 0.25 0.75\n", "t.txt");
+    EXPECT_NE(p.error.find("finger 4 is not down"), std::string::npos);
+    ScriptParse q = parseScript("touch 4 down 0.25 0.75\n");
+    ASSERT_EQ(q.script.commands.size(), 1u);
+    EXPECT_EQ(q.script.commands[0].integer, 4);
+    EXPECT_DOUBLE_EQ(q.script.commands[0].x, 0.25);
+    EXPECT_DOUBLE_EQ(q.script.commands[0].y, 0.75);
+}
+
 TEST(ScriptParse, BoundsFitWhatARunCanHonour) {
     struct Case {
         const char* text;

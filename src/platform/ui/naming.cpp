@@ -67,7 +67,13 @@ ButtonLookup findButtonToClick(const Engine& engine, std::string_view name) {
                 namedWhy.empty() ? "object \"" + std::string(name) + "\" has no button" : namedWhy};
     if (!bound.empty()) {
         std::string why = "no button bound to \"" + std::string(name) + "\" takes clicks:";
-        for (Button* b : bound) why += " " + b->refusal() + ";";
+        // Appended piece by piece: GCC 12 at -O3 misreads `" " + temporary`
+        // as an overlapping copy (-Wrestrict).
+        for (Button* b : bound) {
+            why += ' ';
+            why += b->refusal();
+            why += ';';
+        }
         why.pop_back();
         return {nullptr, why};
     }
