@@ -1,6 +1,9 @@
 // The animal's enabling, creation and spawn sequence, and what it does in a
 // scene that lacks something it needs.
+#include <optional>
+
 #include "ai_fixture.h"
+#include "platform/render/renderer.h"
 
 namespace tq::test {
 namespace {
@@ -231,6 +234,44 @@ TEST_F(Spawn, AnAnimatorWithoutAParameterOnlyLogs) {
     a.SetSpeed(0.f);
     EXPECT_TRUE(logLines->contains("Walk"));
     EXPECT_GT(a.spawnedAt(), 0.0);
+}
+
+// --- guides in the view ------------------------------------------------------
+
+class Guides : public AITest {
+protected:
+    void SetUp() override {
+        engine.provide(renderer);  // its lines only: nothing is drawn here
+        yard();
+    }
+    // The colour of the segment from `from` to `to`, or none.
+    std::optional<Vec4> segment(const Vec3& from, const Vec3& to) const {
+        for (const auto& s : renderer->debugLines().segments())
+            if (s.from == from && s.to == to) return s.color;
+        return std::nullopt;
+    }
+    std::shared_ptr<render::Renderer> renderer = std::make_shared<render::Renderer>();
+};
+
+TEST_F(Guides, AreDrawnOnlyWhenAskedAndTheAimLineTurnsRedWhenBlocked) {
+    AI& quiet = animal("Quiet", Vec3(-4.f, 0.f, 0.f));
+    frames(5);
+    EXPECT_TRUE(renderer->debugLines().empty());
+    quiet.drawDebugGizmos = true;
+    quiet.lastVisibleTargetPosition = quiet.eyePoint() + Vec3(0.f, 0.f, 8.f);
+    frames(1);
+    const Vec3 eye = quiet.eyePoint();
+    EXPECT_EQ(segment(eye, quiet.lastVisibleTargetPosition), Vec4(0.f, 1.f, 0.f, 1.f));
+    EXPECT_FALSE(segment(eye, eye + Vec3(0.f, 1.f, 0.f))) << "no target, no target line";
+
+    solid("Rock", eye + Vec3(0.f, 0.f, 4.f), Vec3(2.f, 2.f, 1.f));
+    PhysicsWorld::of(engine).syncTransforms();
+    quiet.target = &player();
+    renderer->debugLines().clear();
+    frames(1);
+    EXPECT_EQ(segment(quiet.eyePoint(), quiet.lastVisibleTargetPosition), Vec4(1.f, 0.f, 0.f, 1.f));
+    const Vec3 playerEye = player().transform().position() + Vec3(0.f, quiet.targetEyeHeight, 0.f);
+    EXPECT_TRUE(segment(quiet.eyePoint(), playerEye)) << "the line to the target's eye";
 }
 
 }  // namespace
