@@ -167,8 +167,14 @@ void AI::CanSeeTarget() {
         }
     }
 
-    // 4.5 The hits in the order the query gives them.
+    // 4.5 The hits in the order the query gives them. A hit on the target
+    // does not end the scan: the query does not sort its hits, and the
+    // physics world reports moving bodies (the player, animals) before
+    // static ones, so stopping there would let rocks, trees and terrain
+    // between the two go unseen. Any hit on something else on the line
+    // blocks; the first hit on the target is kept.
     playerIsBehind = false;
+    bool targetHit = false;
     const GameObject* targetObject = target;
     const Collider* playerBody = motor ? static_cast<const Collider*>(motor->bodyCollider.get()) : nullptr;
     const Collider* playerHead = motor ? static_cast<const Collider*>(motor->leanCollider.get()) : nullptr;
@@ -186,9 +192,9 @@ void AI::CanSeeTarget() {
             sightBlocked = true;
             break;
         }
-        if (onTarget) {
+        if (onTarget && !targetHit) {
             attackHit = hit;
-            break;
+            targetHit = true;
         }
     }
 

@@ -181,12 +181,10 @@ TEST_F(Senses, ATargetBeyondTheCurrentRangeIsNotVisibleAndBlocked) {
     EXPECT_EQ(AITestAccess::attackHit(*a).collider.get(), rig.body) << "the hit on the player is kept";
 }
 
-// The scan takes the hits in the query's order, where a hit on the target
-// ends it; these cases leave the player's layer out of the mask so that only
-// what stands between can answer.
+// The physics world reports the player's moving body before static rocks:
+// the hit on the target must not hide what stands between.
 TEST_F(Senses, AWallBlocksButATriggerVolumeDoesNot) {
     aimAtPlayer();
-    a->searchMask = layerMask({kit::kWorldLayer, kit::kNpcLayer, kit::kTerrainLayer});
     placePlayer(around(0.f, 1.f, 12.f));
     BoxCollider& water = solid("Water", origin + Vec3(0.f, 0.5f, 6.f), Vec3(6.f, 2.f, 1.f),
                                kit::kTerrainLayer);
