@@ -14,6 +14,7 @@
 #include "content/scenes.h"
 #include "frontend/fire_mode_settings.h"
 #include "platform/audio/audio_system.h"
+#include "platform/device/url_opener.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/sqlite_store.h"
 #include "platform/nav/nav_world.h"
@@ -102,6 +103,9 @@ int run(const Options& o) {
     widgets.setScreenSize(o.windowWidth, o.windowHeight);
     audio::AudioSystem::install(
         *engine, o.headless ? audio::AudioOutput::Silent : audio::AudioOutput::Device);
+
+    // Headless runs record the pages they would open; no browser starts.
+    device::installUrlOpener(*engine, o.headless);
 
     content::registerScenes(*engine);
     content::createPersistentObjects(*engine);
