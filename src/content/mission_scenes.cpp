@@ -13,8 +13,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "camera/camera_control.h"
+#include "camera/camera_move.h"
 #include "content/hunt_target.h"
 #include "content/mission_hud.h"
+#include "content/pond.h"
 #include "content/widgets.h"
 #include "frontend/fire_mode_settings.h"
 #include "frontend/lock_manager_manager.h"
@@ -55,6 +57,8 @@ namespace anchor = ui::anchor;
 const Vec4 kHorizon(0.74f, 0.80f, 0.84f, 1.f);
 const Vec4 kPanelColor(0.07f, 0.09f, 0.10f, 0.85f);
 const Vec3 kPlayerStart(0.f, 0.f, -20.f);
+// In the meadow ahead and left of the start, clear of the trees and targets.
+const PondShape kPond{Vec3(-5.f, 0.f, -11.f), 5.f, 0.6f};
 
 // --- [world] ---------------------------------------------------------------
 
@@ -63,7 +67,7 @@ float groundHeight(float x, float z) {
     float r = std::sqrt(x * x + (z - 5.f) * (z - 5.f));
     float rise = glm::smoothstep(35.f, 75.f, r) * 9.f;
     float hills = 1.2f * std::sin(x * 0.07f) * std::cos(z * 0.06f);
-    return rise + hills * glm::smoothstep(20.f, 45.f, r);
+    return rise + hills * glm::smoothstep(20.f, 45.f, r) - pondBasin(kPond, x, z);
 }
 
 Vec4 groundColor(const Vec3& centre, const Vec3& normal) {
@@ -115,6 +119,7 @@ void buildWorld(Engine& e, const Heightmap& ground) {
         trunk.setCenter({0.f, 2.f, 0.f});
         ++placed;
     }
+    buildPond(e, kPond);
     for (int i = 0; i < 12; ++i) {
         float a = static_cast<float>(i) * 0.52f + 0.3f, d = layout.range(26.f, 36.f);
         float x = std::sin(a) * d, z = 5.f + std::cos(a) * d;
@@ -369,19 +374,25 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
     fire.AutoFireOff = &off.gameObject();
 }
 
-// Overview of the meadow, shown over the player's view until the objective is read.
+// Overview of the meadow, shown over the player's view until the objective
+// is read: each level's camera glides down towards the start meanwhile.
 void buildLevelCameras(Engine& e, InGameManager& hunt, int entries, int level) {
     GameObject& all = e.createObject("Cameras");
     for (int i = 0; i < entries; ++i) {
+        const float a = glm::radians(static_cast<float>(i) * 22.5f);
+        GameObject& goal = e.createObject(ui::indexed("CameraPosition", static_cast<std::size_t>(i)),
+                                          &all.transform());
+        goal.transform().setPosition({std::sin(a) * 6.f, 6.f, kPlayerStart.z + 2.f});
         GameObject& c =
             e.createObject(ui::indexed("Cameras", static_cast<std::size_t>(i)), &all.transform());
-        float a = glm::radians(static_cast<float>(i) * 22.5f);
-        c.transform().setPosition(
-            {std::sin(a) * 30.f, 16.f, kPlayerStart.z - 10.f + std::cos(a) * 6.f});
-        c.transform().lookAt({0.f, 0.f, kPlayerStart.z + 20.f});
+        c.transform().setPosition({std::sin(a) * 20.f, 13.f, kPlayerStart.z - 26.f});
+        c.transform().lookAt(goal.transform().position());
         render::Camera& cam = c.addComponent<render::Camera>();
         cam.depth = 1.f;
         cam.farClipPlane = 400.f;
+        CameraMove& travel = c.addComponent<CameraMove>();
+        travel.CameraPosition = &goal;
+        travel.walkSpeed = 6.f;
         c.setActive(i == level);
         hunt.Cameras.push_back(&c);
     }
