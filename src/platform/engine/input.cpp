@@ -12,6 +12,7 @@ auto findIn(const Map& m, std::string_view k) {
 }  // namespace
 
 float Input::axis(std::string_view name) const {
+    if (blocked_) return 0.f;
     float v = 0.f;
     if (auto it = findIn(axes_, name); it != axes_.end()) {
         for (const auto& [src, val] : it->second) v += val;
@@ -21,17 +22,21 @@ float Input::axis(std::string_view name) const {
     return v;
 }
 
-bool Input::button(std::string_view name) const {
+bool Input::button(std::string_view name) const { return !blocked_ && rawButton(name); }
+
+bool Input::rawButton(std::string_view name) const {
     auto it = findIn(buttons_, name);
     return it != buttons_.end() && it->second.held;
 }
 
 bool Input::buttonDown(std::string_view name) const {
+    if (blocked_) return false;
     auto it = findIn(buttons_, name);
     return it != buttons_.end() && it->second.down;
 }
 
 bool Input::buttonUp(std::string_view name) const {
+    if (blocked_) return false;
     auto it = findIn(buttons_, name);
     return it != buttons_.end() && it->second.up;
 }

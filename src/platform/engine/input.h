@@ -71,6 +71,13 @@ class Input {
     void touchUp(int id, Vec2 p) { touchEvents_.push_back({id, p, TouchEvent::Up}); }
     // Drops every held button and axis (focus lost, scene handed to a script).
     void clear();
+    // While blocked (a full-screen advert over the game), axes and buttons
+    // read as idle to the game; fingers still reach the widgets, which the
+    // advert's own modal canvas catches.
+    void setBlocked(bool blocked) { blocked_ = blocked; }
+    bool blocked() const { return blocked_; }
+    // Held state whatever the block (device backends keeping in step).
+    bool rawButton(std::string_view name) const;
 
     // --- frame loop
     // Applies queued presses and releases (one transition per button per
@@ -100,6 +107,7 @@ class Input {
     Vec2 mousePosition_{0.f};
     std::vector<Touch> touches_;
     std::vector<TouchEvent> touchEvents_;
+    bool blocked_ = false;
 };
 
 }  // namespace tq

@@ -230,7 +230,7 @@ void InputBackend::frame(Input& input) {
     for (auto [axis, name] : {std::pair{SDL_CONTROLLER_AXIS_TRIGGERLEFT, "Pad LT"},
                               std::pair{SDL_CONTROLLER_AXIS_TRIGGERRIGHT, "Pad RT"}}) {
         bool held = SDL_GameControllerGetAxis(pad_, axis) > 16384;
-        if (held != input.button(name)) held ? input.press(name) : input.release(name);
+        if (held != input.rawButton(name)) held ? input.press(name) : input.release(name);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/ui/canvas.h"
 
 namespace tq::ui {
 
@@ -24,6 +25,8 @@ std::string Button::refusal() const {
         return name + " is hidden (its object or a parent is inactive)";
     if (!enabled()) return name + " is disabled";
     if (!interactable) return name + " is not interactable";
+    if (const Canvas* m = Canvas::coveringModal(gameObject()))
+        return name + " is covered by \"" + m->gameObject().name() + "\"";
     return {};
 }
 

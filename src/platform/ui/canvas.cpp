@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/game_object.h"
+#include "platform/engine/transform.h"
 #include "platform/ui/ui_system.h"
 
 namespace tq::ui {
@@ -17,5 +19,22 @@ float Canvas::scaleFor(int width, int height) const {
 }
 
 void Canvas::onCreate() { UiSystem::of(engine()); }
+
+const Canvas* Canvas::of(const GameObject& object) {
+    for (const Transform* t = &object.transform(); t; t = t->parent())
+        if (const auto* c = t->gameObject().getComponent<Canvas>()) return c;
+    return nullptr;
+}
+
+const Canvas* Canvas::coveringModal(const GameObject& object) {
+    const Canvas* mine = of(object);
+    const Canvas* best = nullptr;
+    for (const Canvas* c : object.engine().findObjectsOfType<Canvas>()) {
+        if (!c->modal || c == mine || !c->isActiveAndEnabled()) continue;
+        if (mine && c->sortOrder <= mine->sortOrder) continue;
+        if (!best || c->sortOrder > best->sortOrder) best = c;
+    }
+    return best;
+}
 
 }  // namespace tq::ui

@@ -16,9 +16,17 @@ class Canvas : public Component {
     float matchWidthOrHeight = 0.5f;
     // Canvases draw in ascending order, ties in creation order.
     int sortOrder = 0;
+    // A modal canvas (a full-screen advert, a consent form) takes every click
+    // meant for buttons on canvases of a lower sort order while it shows.
+    bool modal = false;
 
     // Screen pixels per canvas unit on a screen of w x h pixels.
     float scaleFor(int width, int height) const;
+
+    // The canvas whose widget tree holds `object`, or null.
+    static const Canvas* of(const GameObject& object);
+    // The shown modal canvas that covers `object`'s canvas, or null.
+    static const Canvas* coveringModal(const GameObject& object);
 
   protected:
     void onCreate() override;
