@@ -13,9 +13,11 @@
 #include "app/script.h"
 #include "content/scenes.h"
 #include "frontend/fire_mode_settings.h"
+#include "platform/ads/house_ads.h"
 #include "platform/audio/audio_system.h"
 #include "platform/device/url_opener.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/settings.h"
 #include "platform/engine/sqlite_store.h"
 #include "platform/nav/nav_world.h"
 #include "platform/render/renderer.h"
@@ -59,6 +61,14 @@ bool loadStartScene(Engine& engine, const Options& o) {
     return engine.loadSceneNow(*o.scene);
 }
 
+const std::vector<std::string>& knownSettings() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k = ads::HouseAdSettings::keys();
+        return k;
+    }();
+    return keys;
+}
+
 }  // namespace
 
 void requestStop() { gStop.store(true); }
@@ -80,6 +90,19 @@ int run(const Options& o) {
             return c.kind == ScriptCommand::Kind::Screenshot;
         });
 
+    // Backend settings: an unknown key is a typo, told before anything runs.
+    auto settings = std::make_shared<Settings>();
+    for (const auto& [key, value] : o.settings) {
+        const auto& known = knownSettings();
+        if (std::find(known.begin(), known.end(), key) == known.end()) {
+            std::cerr << "timberline: unknown setting \"" << key << "\"; settings are:";
+            for (const auto& k : known) std::cerr << " " << k;
+            std::cerr << "\n";
+            return 2;
+        }
+        settings->set(key, value);
+    }
+
     installSignalHandlers();
     auto engine = std::make_unique<Engine>(o.seed);
     engine->log().addSink(std::make_shared<StderrSink>());
@@ -91,6 +114,11 @@ int run(const Options& o) {
     // Slow navigation bakes are kept beside the progress.
     NavWorld::of(*engine).setCacheDirectory(store->path().parent_path() / "navcache");
     FireModeSettings::installGameHooks();
+    engine->provide(settings);
+    // The desktop advert networks; the consent choice is kept beside the progress.
+    ads::HouseAdSettings adSettings = ads::HouseAdSettings::from(*settings, engine->log());
+    adSettings.consentFile = store->path().parent_path() / "consent.txt";
+    ads::HouseAds::install(*engine, adSettings);
 
     // Scenes set the render settings while they build; the GPU side comes
     // with the window.

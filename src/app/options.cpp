@@ -37,7 +37,8 @@ std::string usage() {
            "  --screenshot FILE   write the last frame as a PNG (headless runs render for it)\n"
            "  --script FILE       run an automation script, one command a line\n"
            "  --window WxH        window size (default 1280x720)\n"
-           "  --fullscreen        fill the screen\n";
+           "  --fullscreen        fill the screen\n"
+           "  --set KEY=VALUE     a backend setting (adverts, probe, installed apps; see README)\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -113,6 +114,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                           "), got \"" + v + "\"";
                 return r;
             }
+        } else if (a == "--set") {
+            if (!value(v)) return r;
+            const auto eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                r.error = "--set wants KEY=VALUE, got \"" + v + "\"";
+                return r;
+            }
+            o.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
         } else {
             r.error = "unknown option \"" + a + "\"";
             return r;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tq::app {
@@ -27,6 +28,8 @@ struct Options {
     std::optional<std::filesystem::path> script;      // automation script to run
     int windowWidth = 1280;
     int windowHeight = 720;
+    // Backend settings, `--set KEY=VALUE`, in the order given.
+    std::vector<std::pair<std::string, std::string>> settings;
 };
 
 struct ParseResult {

@@ -113,7 +113,16 @@ void registerScenes(Engine& engine) {
 
 void createPersistentObjects(Engine& engine) {
     Engine::Batch batch(engine);
-    engine.createObject("AdsManager").addComponent<AdsManager>();
+    auto& ads = engine.createObject("AdsManager").addComponent<AdsManager>();
+    // The game's own units; desktop builds run on the network's test units.
+    ads.largeBannerId = "ca-app-pub-7315926480151726/3902816457";
+    ads.smallBannerId = "ca-app-pub-7315926480151726/8410562093";
+    ads.interstitialId = "ca-app-pub-7315926480151726/5184730962";
+    ads.videoGameId = "5419823";
+    ads.videoPlacement = "Interstitial_Android";
+    ads.rewardedPlacement = "Rewarded_Android";
+    ads.isTestMode = true;
+    ads.rewarded_string = "Coins";
 }
 
 }  // namespace tq::content

@@ -733,6 +733,23 @@ class HouseVideoNetwork : public VideoNetwork {
 
 }  // namespace
 
+HouseAdSettings HouseAdSettings::from(const Settings& s, Log& log) {
+    HouseAdSettings h;
+    h.loadDelay = s.number("ads.load-delay", h.loadDelay, 0.0, 3600.0, log);
+    h.showDelay = s.number("ads.show-delay", h.showDelay, 0.0, 3600.0, log);
+    h.closeDelay = s.number("ads.close-delay", h.closeDelay, 0.0, 3600.0, log);
+    h.videoSeconds = s.number("ads.video-seconds", h.videoSeconds, 0.1, 3600.0, log);
+    h.fill = s.flag("ads.fill", h.fill, log);
+    h.consentRequired = s.flag("ads.consent-required", h.consentRequired, log);
+    return h;
+}
+
+const std::vector<std::string>& HouseAdSettings::keys() {
+    static const std::vector<std::string> k{"ads.load-delay",    "ads.show-delay", "ads.close-delay",
+                                            "ads.video-seconds", "ads.fill",       "ads.consent-required"};
+    return k;
+}
+
 std::shared_ptr<HouseAds> HouseAds::install(Engine& engine, HouseAdSettings settings) {
     auto core = std::make_shared<HouseAds>(engine, std::move(settings));
     engine.addSystem(core, 850);

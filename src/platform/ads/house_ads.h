@@ -25,6 +25,7 @@
 #include "platform/ads/sdk_worker.h"
 #include "platform/ads/video_network.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/settings.h"
 
 namespace tq::ads {
 
@@ -40,6 +41,11 @@ struct HouseAdSettings {
     std::filesystem::path consentFile;
     // Placements played as rewarded videos (a countdown, no skip); others skip.
     std::vector<std::string> rewardedPlacements{"Rewarded_Android", "Rewarded_iOS"};
+
+    // The keys ads.load-delay, ads.show-delay, ads.close-delay (seconds),
+    // ads.video-seconds, ads.fill and ads.consent-required over the defaults.
+    static HouseAdSettings from(const Settings& settings, Log& log);
+    static const std::vector<std::string>& keys();
 };
 
 class HouseAds : public System, public std::enable_shared_from_this<HouseAds> {
