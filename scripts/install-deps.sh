@@ -8,7 +8,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config clang-format
   # engine libraries
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev librecast-dev
-  libopenal-dev libsqlite3-dev libcurl4-openssl-dev libstb-dev
+  libopenal-dev libsqlite3-dev libcurl4-openssl-dev libstb-dev libnotify-dev
   # offscreen GL (llvmpipe) and fonts
   libgl1-mesa-dri libegl1 fonts-dejavu-core
   # tests and benchmarks
