@@ -1,6 +1,6 @@
 // The player's frame on flat ground: input, look, body (walking, turning,
-// sprinting, aiming in turn), head bob, zoom, weapon sway and the view's
-// placement, as a share of a 16.7 ms frame. The same world without the
+// sprinting, aiming in turn), head bob, zoom and weapon sway, as a share of
+// a 16.7 ms frame (placing the view is the game's camera: camera_bench). The same world without the
 // player is measured alongside, so the player's own share can be read off.
 
 #include <benchmark/benchmark.h>
