@@ -100,6 +100,8 @@ TEST_F(Mirrors, TwoCamerasGetTwoReflectionCamerasNamedByIdsAndShareOneTexture) {
     Camera& second = addCamera("Second Camera", Vec3(3.f, 3.f, -6.f));
     second.transform().lookAt(Vec3(0.f, 0.f, 3.f));
     second.depth = 1.f;
+    // Drawn over the main camera's picture, not instead of it: both draw.
+    second.clearFlags = ClearFlags::Depth;
     frame();
     const auto texture = reflection->reflectionTexture();
     ASSERT_TRUE(texture);

@@ -132,6 +132,18 @@ class Engine {
                 out.push_back(static_cast<T*>(e.as));
         return out;
     }
+    // The same answer into `out` (cleared first). A caller that keeps `out`
+    // between frames reuses its storage and allocates nothing.
+    template <class T>
+    void findObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+        out.clear();
+        for (const auto& o : objects_) {
+            if (o->destroyPending_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+            for (const auto& c : o->components())
+                if (!c->destroyed())
+                    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        }
+    }
     // Every object in creation order (destroyed ones until the frame ends).
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     std::vector<GameObject*> roots() const;

@@ -1,6 +1,9 @@
 #include "platform/render/gpu.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <unordered_map>
 
 namespace tq::render {
 
@@ -99,13 +102,30 @@ void makeTarget(GpuTarget& t, int width, int height, int depthBits) {
 
 void* offset(std::size_t bytes) { return reinterpret_cast<void*>(bytes); }
 
+void freeMesh(GpuMesh& m) {
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+    glDeleteVertexArrays(1, &m.vao);
+}
+
+// One interleaved vertex: position 3, normal 3, uv 2, colour 4.
+struct Vertex {
+    float v[12];
+    bool operator==(const Vertex& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
+};
+struct VertexHash {
+    std::size_t operator()(const Vertex& x) const {
+        std::size_t h = 1469598103934665603ull;
+        const auto* b = reinterpret_cast<const unsigned char*>(x.v);
+        for (std::size_t i = 0; i < sizeof x.v; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        return h;
+    }
+};
+
 }  // namespace
 
 Renderer::Gpu::~Gpu() {
-    for (auto& [id, m] : meshes) {
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteVertexArrays(1, &m.vao);
-    }
+    for (auto& [id, m] : meshes) freeMesh(m);
     for (auto& [key, img] : images) glDeleteTextures(1, &img.texture);
     for (auto& [id, t] : targets) freeTarget(t);
     freeTarget(screen);
@@ -118,6 +138,7 @@ Renderer::Gpu::~Gpu() {
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteVertexArrays(1, &overlayVao);
     glDeleteBuffers(1, &overlayVbo);
+    glDeleteBuffers(1, &instanceVbo);
     glDeleteTextures(1, &white);
     glDeleteSamplers(1, &samplerRepeat);
     glDeleteSamplers(1, &samplerClamp);
@@ -134,10 +155,7 @@ bool Renderer::Gpu::init(std::string& error) {
 
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     GLuint p = scene.id;
-    scene.model = loc(p, "uModel");
     scene.viewProj = loc(p, "uViewProj");
-    scene.normalMatrix = loc(p, "uNormalMatrix");
-    scene.color = loc(p, "uColor");
     scene.emission = loc(p, "uEmission");
     scene.mainTex = loc(p, "uMainTex");
     scene.mainTexFlip = loc(p, "uMainTexFlip");
@@ -163,7 +181,6 @@ bool Renderer::Gpu::init(std::string& error) {
     glUniform1i(scene.mainTex, 0);
     glUniform1i(scene.reflectionTex, 1);
     glUniform1i(scene.shadowMap, 2);
-    shadow.model = loc(shadow.id, "uModel");
     shadow.lightViewProj = loc(shadow.id, "uLightViewProj");
 
     p = sky.id;
@@ -189,6 +206,7 @@ bool Renderer::Gpu::init(std::string& error) {
     glGenVertexArrays(1, &emptyVao);
     glGenVertexArrays(1, &overlayVao);
     glGenBuffers(1, &overlayVbo);
+    glGenBuffers(1, &instanceVbo);
     glBindVertexArray(overlayVao);
     glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
     constexpr GLsizei stride = sizeof(float) * 8;  // position 2, uv 2, colour 4
@@ -229,8 +247,7 @@ bool Renderer::Gpu::init(std::string& error) {
 void Renderer::Gpu::sweep() {
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second.owner.expired()) {
-            glDeleteBuffers(1, &it->second.vbo);
-            glDeleteVertexArrays(1, &it->second.vao);
+            freeMesh(it->second);
             it = meshes.erase(it);
         } else {
             ++it;
@@ -260,25 +277,48 @@ const GpuMesh* Renderer::Gpu::mesh(const std::shared_ptr<Mesh>& m) {
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
     }
     g.owner = m;
     g.version = m->version;
-    g.count = static_cast<GLsizei>(m->positions.size());
-    // Interleaved: position 3, normal 3, uv 2, colour 4.
-    std::vector<float> data;
-    data.reserve(m->positions.size() * 12);
-    for (std::size_t i = 0; i < m->positions.size(); ++i) {
+    // Corners that two triangles share (a quad's diagonal) are stored once;
+    // the triangles keep their order.
+    const std::size_t n = m->positions.size();
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::unordered_map<Vertex, std::uint32_t, VertexHash> seen;
+    vertices.reserve(n);
+    indices.reserve(n);
+    seen.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
         const Vec3& p = m->positions[i];
-        const Vec3 n = i < m->normals.size() ? m->normals[i] : Vec3(0.f, 1.f, 0.f);
+        const Vec3 nr = i < m->normals.size() ? m->normals[i] : Vec3(0.f, 1.f, 0.f);
         const Vec2 uv = i < m->uvs.size() ? m->uvs[i] : Vec2(0.f);
         const Vec4 c = i < m->colors.size() ? m->colors[i] : Vec4(1.f);
-        data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
+        const Vertex v{{p.x, p.y, p.z, nr.x, nr.y, nr.z, uv.x, uv.y, c.r, c.g, c.b, c.a}};
+        auto [it, added] = seen.emplace(v, static_cast<std::uint32_t>(vertices.size()));
+        if (added) vertices.push_back(v);
+        indices.push_back(it->second);
     }
+    g.indexCount = static_cast<GLsizei>(indices.size());
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
-                 GL_STATIC_DRAW);
-    constexpr GLsizei stride = sizeof(float) * 12;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    if (vertices.size() <= 65536) {
+        std::vector<std::uint16_t> shorts(indices.begin(), indices.end());
+        g.indexType = GL_UNSIGNED_SHORT;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(shorts.size() * sizeof(std::uint16_t)), shorts.data(),
+                     GL_STATIC_DRAW);
+    } else {
+        g.indexType = GL_UNSIGNED_INT;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+    }
+    constexpr GLsizei stride = sizeof(Vertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offset(0));
     glEnableVertexAttribArray(1);
@@ -287,8 +327,46 @@ const GpuMesh* Renderer::Gpu::mesh(const std::shared_ptr<Mesh>& m) {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, offset(sizeof(float) * 6));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, offset(sizeof(float) * 8));
+    // Instance attributes advance once per instance; their buffer comes with
+    // bindInstances().
+    for (GLuint a = kInstanceLocation; a < kInstanceLocation + 8; ++a)
+        glVertexAttribDivisor(a, 1);
     glBindVertexArray(0);
     return &g;
+}
+
+void Renderer::Gpu::uploadInstances(const InstanceData* data, std::size_t count) {
+    const auto bytes = static_cast<GLsizeiptr>(count * sizeof(InstanceData));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    // A fresh store each pass, so the driver never waits for the last one's draws.
+    if (bytes > instanceCapacity) instanceCapacity = std::max<GLsizeiptr>(bytes, instanceCapacity * 3 / 2);
+    glBufferData(GL_ARRAY_BUFFER, instanceCapacity, nullptr, GL_STREAM_DRAW);
+    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
+}
+
+void Renderer::Gpu::bindInstances(const GpuMesh& m, std::size_t first) {
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    constexpr GLsizei stride = sizeof(InstanceData);
+    const std::size_t base = first * sizeof(InstanceData);
+    for (GLuint col = 0; col < 4; ++col) {
+        glEnableVertexAttribArray(kInstanceLocation + col);
+        glVertexAttribPointer(kInstanceLocation + col, 4, GL_FLOAT, GL_FALSE, stride,
+                              offset(base + offsetof(InstanceData, model) + col * 4 * sizeof(float)));
+    }
+    for (GLuint col = 0; col < 3; ++col) {
+        glEnableVertexAttribArray(kInstanceLocation + 4 + col);
+        glVertexAttribPointer(kInstanceLocation + 4 + col, 3, GL_FLOAT, GL_FALSE, stride,
+                              offset(base + offsetof(InstanceData, normal) + col * 3 * sizeof(float)));
+    }
+    glEnableVertexAttribArray(kInstanceLocation + 7);
+    glVertexAttribPointer(kInstanceLocation + 7, 4, GL_FLOAT, GL_FALSE, stride,
+                          offset(base + offsetof(InstanceData, tint)));
+}
+
+void Renderer::Gpu::drawInstances(const GpuMesh& m, std::size_t count) {
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, m.indexType, nullptr,
+                            static_cast<GLsizei>(count));
 }
 
 GLuint Renderer::Gpu::image(const std::shared_ptr<const Image>& img) {

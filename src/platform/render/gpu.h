@@ -34,13 +34,29 @@ extern const char* const kWaterFragment;
 // 0 with `error` naming `what` when a stage does not build or link.
 GLuint linkProgram(const char* vertex, const char* fragment, const char* what, std::string& error);
 
+// A mesh on the GPU: its distinct vertices and an index list of its
+// triangles in their original order, drawn with glDrawElements(Instanced).
+// The vertex array also reads the per-instance attributes (locations
+// kInstanceLocation.. ) from the instance buffer at the offset the last
+// bindInstances() gave.
 struct GpuMesh {
     GLuint vao = 0;
     GLuint vbo = 0;
-    GLsizei count = 0;
+    GLuint ibo = 0;
+    GLsizei indexCount = 0;
+    GLenum indexType = GL_UNSIGNED_SHORT;
     std::uint32_t version = 0;
     std::weak_ptr<const Mesh> owner;
 };
+
+// What each instance of a draw carries: the model matrix, its normal matrix
+// and the material colour (the tint). The shadow pass reads the model only.
+struct InstanceData {
+    float model[16];
+    float normal[9];
+    float tint[4];
+};
+inline constexpr GLuint kInstanceLocation = 4;  // model 4..7, normal 8..10, tint 11
 
 struct GpuImage {
     GLuint texture = 0;
@@ -63,7 +79,7 @@ struct GpuTarget {
 
 struct SceneProgram {
     GLuint id = 0;
-    GLint model, viewProj, normalMatrix, color, emission, mainTex, mainTexFlip, lit, lightDir,
+    GLint viewProj, emission, mainTex, mainTexFlip, lit, lightDir,
         lightColor, ambientSky, ambientGround, pointCount, pointPosRange, pointColor, cameraPos,
         fogMode, fogColor, fogParams, reflectionTex, reflectionStrength, shadowMap, shadowMatrix,
         shadowStrength, shadowTexel;
@@ -76,7 +92,7 @@ struct SkyProgram {
 
 struct ShadowProgram {
     GLuint id = 0;
-    GLint model, lightViewProj;
+    GLint lightViewProj;
 };
 
 struct WaterProgram {
@@ -111,6 +127,8 @@ struct Renderer::Gpu {
     GLuint emptyVao = 0;
     GLuint overlayVao = 0;
     GLuint overlayVbo = 0;
+    GLuint instanceVbo = 0;
+    GLsizeiptr instanceCapacity = 0;  // bytes in instanceVbo
     GLuint white = 0;
     GLuint samplerRepeat = 0;  // pictures on meshes: mipmapped, tiled
     GLuint samplerClamp = 0;   // widgets and render textures
@@ -131,6 +149,12 @@ struct Renderer::Gpu {
     void sweep();
 
     const GpuMesh* mesh(const std::shared_ptr<Mesh>& m);
+    // Replaces the instance buffer's contents (one pass's instances).
+    void uploadInstances(const InstanceData* data, std::size_t count);
+    // Binds `mesh` with its instance attributes starting at instance `first`.
+    void bindInstances(const GpuMesh& mesh, std::size_t first);
+    // Draws `count` instances of the bound mesh.
+    static void drawInstances(const GpuMesh& mesh, std::size_t count);
     GLuint image(const std::shared_ptr<const Image>& img);
     // Makes or remakes the texture's framebuffer to match it.
     GpuTarget& target(const std::shared_ptr<RenderTexture>& rt);

@@ -1,10 +1,13 @@
 // The frame: gather the scene once, draw the sun's shadow map, then per
-// camera: cull, ask the objects' will-render listeners, clear, sky, opaque
-// objects, transparent ones back to front. Widgets go over the screen last.
+// camera (skipping those a later opaque camera covers): cull, ask the
+// objects' will-render listeners, clear, sky, opaque objects, transparent
+// ones back to front. Objects sharing a mesh and a look draw as one
+// instanced call. Widgets go over the screen last.
 //
-// Contents: start-up and settings; render (the frame); drawCamera (one
-// camera); drawShadowMap; drawOverlay (widgets); read-back and screenshots;
-// gather (the scene's renderers and lights).
+// Contents: [stats]; [start-up] and settings; [frame] (render); [camera]
+// (drawCamera); [objects] (drawObjects); [shadow] (drawShadowMap);
+// [overlay] (widgets); [read-back] and screenshots; [gather] (the scene's
+// renderers and lights).
 
 #include "platform/render/renderer.h"
 
@@ -21,24 +24,39 @@
 #include "platform/render/gpu.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/render_pass.h"
 #include "platform/render/skybox.h"
 #include "platform/ui/draw_list.h"
 
 namespace tq::render {
 
-struct Renderer::FrameScene {
-    std::vector<MeshRenderer*> renderers;
-    const Light* sun = nullptr;
-    std::vector<const Light*> pointLights;
-};
+// --- [stats] ---------------------------------------------------------------------
 
 namespace {
 
-struct Item {
-    MeshRenderer* renderer;
-    Mat4 model;
-    float distance;  // bounds centre to camera, metres
+constexpr std::string_view kStatNames[] = {
+    "drawCalls", "triangles",     "cameras",         "skippedCameras", "objects",
+    "culled",    "shadowCasters", "shadowDrawCalls", "uiDrawCalls",
 };
+
+}  // namespace
+
+std::span<const std::string_view> FrameStats::names() { return kStatNames; }
+
+std::optional<double> FrameStats::value(std::string_view name) const {
+    if (name == "drawCalls") return drawCalls;
+    if (name == "triangles") return static_cast<double>(triangles);
+    if (name == "cameras") return camerasRendered;
+    if (name == "skippedCameras") return camerasSkipped;
+    if (name == "objects") return objectsVisible;
+    if (name == "culled") return objectsCulled;
+    if (name == "shadowCasters") return shadowCasters;
+    if (name == "shadowDrawCalls") return shadowDrawCalls;
+    if (name == "uiDrawCalls") return uiDrawCalls;
+    return std::nullopt;
+}
+
+namespace {
 
 // Sky materials are drawn by cameras that clear to the sky, not on meshes.
 bool drawsOnMeshes(const Material& m) { return m.shader() != Shader::Sky; }
@@ -63,24 +81,54 @@ void drawSky(const SkyProgram& program, GLuint emptyVao, const Material& sky, co
     const Mat4 inv = glm::inverse(rays * view);
     glUniformMatrix4fv(program.invViewProj, 1, GL_FALSE, &inv[0][0]);
     glUniform2f(program.rayDepths, depths.x, depths.y);
-    auto color = [&](GLint loc, const char* name) {
-        Vec4 c = sky.getColor(name);
+    auto color = [&](GLint loc, PropertyId id) {
+        Vec4 c = sky.getColor(id);
         glUniform3f(loc, c.r, c.g, c.b);
     };
-    color(program.sky, "_SkyColor");
-    color(program.horizon, "_HorizonColor");
-    color(program.ground, "_GroundColor");
-    glUniform1f(program.exponent, sky.getFloat("_Exponent"));
-    glUniform1f(program.sunSize, sunDir == Vec3(0.f) ? 0.f : sky.getFloat("_SunSize"));
+    color(program.sky, props::skyColor());
+    color(program.horizon, props::horizonColor());
+    color(program.ground, props::groundColor());
+    glUniform1f(program.exponent, sky.getFloat(props::exponent()));
+    glUniform1f(program.sunSize, sunDir == Vec3(0.f) ? 0.f : sky.getFloat(props::sunSize()));
     glUniform3f(program.sunDir, -sunDir.x, -sunDir.y, -sunDir.z);
     glUniform3f(program.sunColor, sunColor.r, sunColor.g, sunColor.b);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
+// Cameras draw in depth order, ties in creation order (a few cameras: an
+// insertion sort, stable and without a buffer).
+void sortByDepth(std::vector<Camera*>& cameras) {
+    for (std::size_t i = 1; i < cameras.size(); ++i)
+        for (std::size_t j = i; j > 0 && cameras[j]->depth < cameras[j - 1]->depth; --j)
+            std::swap(cameras[j], cameras[j - 1]);
+}
+
+// Whether camera `i` draws nothing that stays: a later camera on the screen
+// clears all of it to an opaque sky or colour. Only the screen: a texture
+// may be sampled between two cameras that draw into it.
+bool coveredLater(const std::vector<Camera*>& cameras, std::size_t i) {
+    if (cameras[i]->targetTexture) return false;
+    for (std::size_t j = i + 1; j < cameras.size(); ++j) {
+        const Camera& c = *cameras[j];
+        if (!c.targetTexture &&
+            (c.clearFlags == ClearFlags::Skybox || c.clearFlags == ClearFlags::SolidColor))
+            return true;
+    }
+    return false;
+}
+
+void copyName(std::array<char, 32>& out, const std::string& name) {
+    const std::size_t n = std::min(name.size(), out.size() - 1);
+    std::memcpy(out.data(), name.data(), n);
+    out[n] = '\0';
+}
+
 }  // namespace
 
-Renderer::Renderer() = default;
+// --- [start-up] ------------------------------------------------------------------
+
+Renderer::Renderer() : scene_(std::make_unique<FrameScene>()) {}
 Renderer::~Renderer() = default;
 
 bool Renderer::initGpu() {
@@ -121,6 +169,8 @@ void Renderer::setScreenSize(int width, int height) {
     screenHeight_ = std::max(height, 1);
 }
 
+// --- [frame] ---------------------------------------------------------------------
+
 void Renderer::render(Engine& engine) {
     if (!gpu_) {
         debugLines_.clear();
@@ -128,7 +178,8 @@ void Renderer::render(Engine& engine) {
     }
     stats_ = {};
     gpu_->sweep();
-    const FrameScene scene = gather(engine);
+    FrameScene& scene = *scene_;
+    gather(engine, scene);
     frame_ = &scene;
 
     // A frame with no camera shows black, not the last one.
@@ -139,13 +190,29 @@ void Renderer::render(Engine& engine) {
     glClearColor(0.f, 0.f, 0.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    const std::vector<Camera*> cameras = Camera::allCameras(engine);
+    // Active, enabled cameras; the main one is the first tagged "MainCamera".
+    std::vector<Camera*>& cameras = cameras_;
+    engine.findObjectsOfType(cameras);
+    std::erase_if(cameras, [](const Camera* c) { return !c->isActiveAndEnabled(); });
+    Camera* main = nullptr;
+    for (Camera* c : cameras)
+        if (c->gameObject().compareTag("MainCamera")) {
+            main = c;
+            break;
+        }
+    sortByDepth(cameras);
     shadowReady_ = false;
-    if (settings_.shadows && scene.sun && !cameras.empty()) {
-        Camera* main = Camera::main(engine);
+    if (settings_.shadows && scene.sun && !cameras.empty())
         shadowReady_ = drawShadowMap(main ? *main : *cameras.front(), scene);
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        if (coveredLater(cameras, i)) {
+            ++stats_.camerasSkipped;
+            if (CameraStats* cs = cameraStats(*cameras[i])) cs->skipped = true;
+            continue;
+        }
+        drawCamera(*cameras[i], scene);
     }
-    for (Camera* camera : cameras) drawCamera(*camera, scene);
+    cameras.clear();  // no pointer outlives the frame
     shadowReady_ = false;
     if (const ui::DrawListSource* widgets = engine.service<ui::DrawListSource>())
         drawOverlay(widgets->drawList());
@@ -176,17 +243,34 @@ void Renderer::renderCamera(Camera& camera) {
         drawCamera(camera, *frame_);
         return;
     }
-    const FrameScene scene = gather(camera.engine());
-    frame_ = &scene;
-    drawCamera(camera, scene);
+    gather(camera.engine(), *scene_);
+    frame_ = scene_.get();
+    drawCamera(camera, *scene_);
     frame_ = nullptr;
 }
+
+CameraStats* Renderer::cameraStats(const Camera& camera) {
+    if (stats_.cameraCount >= stats_.cameras.size()) return nullptr;
+    CameraStats& cs = stats_.cameras[stats_.cameraCount++];
+    copyName(cs.name, camera.gameObject().name());
+    return &cs;
+}
+
+// --- [camera] --------------------------------------------------------------------
 
 void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
     Camera* const outer = Camera::s_current;
     Camera::s_current = &camera;
     current_ = &camera;
     ++stats_.camerasRendered;
+    CameraStats* const own = cameraStats(camera);
+    const int drawsBefore = stats_.drawCalls;
+    const std::uint64_t trianglesBefore = stats_.triangles;
+
+    // Cameras rendered from this one's will-render hooks use the next pass.
+    if (passDepth_ == passes_.size()) passes_.push_back(std::make_unique<Pass>());
+    Pass& pass = *passes_[passDepth_++];
+    pass.clear();
 
     // 1. What this camera sees.
     const Mat4 view = camera.worldToCameraMatrix();
@@ -194,7 +278,6 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
     const Mat4 viewProj = projection * view;
     const Vec3 eye = camera.position();
     const Frustum frustum = Frustum::fromMatrix(viewProj);
-    std::vector<Item> visible;
     for (MeshRenderer* r : scene.renderers) {
         if (!r->isActiveAndEnabled() || !r->mesh || r->mesh->vertexCount() == 0) continue;
         if (!(camera.cullingMask & (1u << r->gameObject().layer()))) continue;
@@ -204,18 +287,21 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
             ++stats_.objectsCulled;
             continue;
         }
-        visible.push_back({r, model, glm::length(box.center() - eye)});
+        const glm::mat3 m3(model);
+        pass.items.push_back({r, model, glm::transpose(glm::inverse(m3)),
+                              glm::length(box.center() - eye), glm::determinant(m3) < 0.f});
     }
-    stats_.objectsVisible += static_cast<int>(visible.size());
+    const int visible = static_cast<int>(pass.items.size());
+    stats_.objectsVisible += visible;
+    if (own) own->objects = visible;
 
     // 2. Listeners may render other cameras (mirrors) before this one draws.
-    std::vector<WillRenderObject*> listeners;
-    for (const Item& item : visible) {
-        listeners.clear();
+    for (const PassItem& item : pass.items) {
+        pass.listeners.clear();
         for (const auto& c : item.renderer->gameObject().components())
             if (auto* l = dynamic_cast<WillRenderObject*>(c.get()); l && c->isActiveAndEnabled())
-                listeners.push_back(l);
-        for (WillRenderObject* l : listeners) l->onWillRenderObject(camera);
+                pass.listeners.push_back(l);
+        for (WillRenderObject* l : pass.listeners) l->onWillRenderObject(camera);
     }
 
     // 3. The target, cleared as the camera asks.
@@ -234,13 +320,13 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
     const Vec3 sunColor = scene.sun ? scene.sun->color * scene.sun->intensity : Vec3(0.f);
     switch (camera.clearFlags) {
         case ClearFlags::Skybox: {
-            const Skybox* own = camera.gameObject().getComponent<Skybox>();
-            const Material* sky = own && own->isActiveAndEnabled() && own->material
-                                      ? own->material.get()
-                                      : settings_.skybox.get();
+            const Skybox* sky = camera.gameObject().getComponent<Skybox>();
+            const Material* m = sky && sky->isActiveAndEnabled() && sky->material
+                                    ? sky->material.get()
+                                    : settings_.skybox.get();
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            if (!sky || sky->shader() != Shader::Sky) break;
-            drawSky(gpu.sky, gpu.emptyVao, *sky, view, projection, scene.sun ? sunDir : Vec3(0.f),
+            if (!m || m->shader() != Shader::Sky) break;
+            drawSky(gpu.sky, gpu.emptyVao, *m, view, projection, scene.sun ? sunDir : Vec3(0.f),
                     sunColor);
             ++stats_.drawCalls;
             break;
@@ -266,7 +352,8 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
                 settings_.ambientSky.b);
     glUniform3f(sp.ambientGround, settings_.ambientGround.r, settings_.ambientGround.g,
                 settings_.ambientGround.b);
-    std::vector<const Light*> points = scene.pointLights;
+    std::vector<const Light*>& points = pass.points;
+    points.assign(scene.pointLights.begin(), scene.pointLights.end());
     const int pointCount = std::min(
         {std::max(settings_.pixelLightCount, 0), kMaxPointLights, static_cast<int>(points.size())});
     std::partial_sort(points.begin(), points.begin() + pointCount, points.end(),
@@ -302,17 +389,53 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
     glCullFace(GL_BACK);
 
     // 5. Objects: opaque front to back, then transparent back to front.
-    std::vector<std::pair<const Item*, const Material*>> opaque, transparent;
-    for (const Item& item : visible)
-        for (const auto& m : item.renderer->sharedMaterials)
-            if (m && drawsOnMeshes(*m))
-                (m->transparent ? transparent : opaque).push_back({&item, m.get()});
-    std::stable_sort(opaque.begin(), opaque.end(), [](const auto& a, const auto& b) {
-        return a.first->distance < b.first->distance;
-    });
-    std::stable_sort(transparent.begin(), transparent.end(), [](const auto& a, const auto& b) {
-        return a.first->distance > b.first->distance;
-    });
+    std::uint32_t order = 0;
+    for (int blended = 0; blended < 2; ++blended) {
+        const std::size_t begin = pass.draws.size();
+        for (const PassItem& item : pass.items) {
+            const auto& slots = item.renderer->sharedMaterials;
+            const bool several = slots.size() > 1;
+            for (const auto& m : slots)
+                if (m && drawsOnMeshes(*m) && m->transparent == (blended == 1))
+                    pass.draws.push_back(
+                        makeDraw(item, *m, order++, several || m->shader() == Shader::Water));
+        }
+        if (blended == 0) {
+            orderOpaque(pass.draws, begin, pass.draws.size(), settings_.instancing, pass.runs);
+            pass.opaqueDraws = pass.draws.size();
+            pass.opaqueRuns = pass.runs.size();
+        } else {
+            orderTransparent(pass.draws, begin, pass.draws.size(), settings_.instancing,
+                             pass.runs);
+        }
+    }
+    const WaterView water{viewProj, eye, sunDir, sunColor,
+                          static_cast<float>(camera.engine().time().time), target.color};
+    drawObjects(pass, water);
+    drawDebugLines(camera, viewProj);
+    target.drawn = true;
+
+    --passDepth_;
+    if (own) {
+        own->drawCalls = stats_.drawCalls - drawsBefore;
+        own->triangles = stats_.triangles - trianglesBefore;
+    }
+    Camera::s_current = outer;
+    current_ = outer;
+}
+
+// --- [objects] -------------------------------------------------------------------
+
+void Renderer::drawObjects(Pass& pass, const WaterView& water) {
+    const GLuint targetColor = water.targetColor;
+    Gpu& gpu = *gpu_;
+    const SceneProgram& sp = gpu.scene;
+    pass.instances.resize(pass.draws.size());
+    for (std::size_t i = 0; i < pass.draws.size(); ++i) {
+        const PassDraw& d = pass.draws[i];
+        writeInstance(pass.instances[i], d.item->model, d.item->normalMatrix, d.material->color());
+    }
+    gpu.uploadInstances(pass.instances.data(), pass.instances.size());
 
     auto bindTexture = [&](GLuint unit, const Texture& tex, GLuint repeatSampler) -> float {
         glActiveTexture(GL_TEXTURE0 + unit);
@@ -326,68 +449,60 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
         } else if (const auto* rt = std::get_if<std::shared_ptr<RenderTexture>>(&tex); rt && *rt) {
             // Never sample the target being drawn into.
             GLuint color = gpu.targetColor((*rt)->id());
-            if (color && color != target.color) id = color;
+            if (color && color != targetColor) id = color;
         }
         glBindTexture(GL_TEXTURE_2D, id);
         glBindSampler(unit, sampler);
         return flip;
     };
 
-    const WaterView water{viewProj, eye, sunDir, sunColor,
-                          static_cast<float>(camera.engine().time().time), target.color};
-    auto draw = [&](const Item& item, const Material& mat) {
-        if (mat.shader() == Shader::Water) {
-            drawWater(water, mat, item.model, item.renderer->mesh);
+    // One call per run; the run's first draw sets what its instances share.
+    auto drawRun = [&](const PassRun& run) {
+        const PassDraw& head = pass.draws[run.first];
+        const Material& mat = *head.material;
+        if (mat.shader() == Shader::Water) {  // its own program, one object a call
+            drawWater(water, mat, head.item->model, head.item->renderer->mesh);
             glUseProgram(sp.id);
             return;
         }
-        const GpuMesh* mesh = gpu.mesh(item.renderer->mesh);
-        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
-        // A mirroring scale reverses the winding, as a mirrored view does.
-        const bool mirrored = glm::determinant(glm::mat3(item.model)) < 0.f;
-        glFrontFace(settings_.invertCulling != mirrored ? GL_CCW : GL_CW);
-        glUniformMatrix4fv(sp.model, 1, GL_FALSE, &item.model[0][0]);
-        glUniformMatrix3fv(sp.normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
-        const Vec4 color = mat.color();
-        glUniform4f(sp.color, color.r, color.g, color.b, color.a);
-        const Vec4 emission = mat.shader() == Shader::Lit ? mat.getColor("_Emission") : Vec4(0.f);
+        const GpuMesh* mesh = gpu.mesh(head.item->renderer->mesh);
+        glFrontFace(settings_.invertCulling != head.item->mirrored ? GL_CCW : GL_CW);
+        const Vec4 emission =
+            mat.shader() == Shader::Lit ? mat.getColor(props::emission()) : Vec4(0.f);
         glUniform3f(sp.emission, emission.r, emission.g, emission.b);
         glUniform1i(sp.lit, mat.shader() == Shader::Unlit ? 0 : 1);
         glUniform1f(sp.mainTexFlip, bindTexture(0, mat.mainTexture(), gpu.samplerRepeat));
         float reflection = 0.f;
         if (mat.shader() == Shader::Reflective) {
-            const Texture& rt = mat.getTexture("_ReflectionTex");
+            const Texture& rt = mat.getTexture(props::reflectionTex());
             bindTexture(1, rt, gpu.samplerClamp);
             const auto* tex = std::get_if<std::shared_ptr<RenderTexture>>(&rt);
-            if (tex && *tex && gpu.targetColor((*tex)->id()) &&
-                gpu.targetColor((*tex)->id()) != target.color)
-                reflection = std::clamp(mat.getFloat("_ReflectionStrength"), 0.f, 1.f);
+            const GLuint color = tex && *tex ? gpu.targetColor((*tex)->id()) : 0;
+            if (color && color != targetColor)
+                reflection = std::clamp(mat.getFloat(props::reflectionStrength()), 0.f, 1.f);
         }
         glUniform1f(sp.reflectionStrength, reflection);
-        glBindVertexArray(mesh->vao);
-        glDrawArrays(GL_TRIANGLES, 0, mesh->count);
+        gpu.bindInstances(*mesh, run.first);
+        Gpu::drawInstances(*mesh, run.count);
         ++stats_.drawCalls;
-        stats_.triangles += static_cast<std::uint64_t>(mesh->count / 3);
+        stats_.triangles += static_cast<std::uint64_t>(mesh->indexCount / 3) * run.count;
     };
 
     glDisable(GL_BLEND);
-    for (const auto& [item, mat] : opaque) draw(*item, *mat);
-    if (!transparent.empty()) {
+    for (std::size_t r = 0; r < pass.opaqueRuns; ++r) drawRun(pass.runs[r]);
+    if (pass.runs.size() > pass.opaqueRuns) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const auto& [item, mat] : transparent) draw(*item, *mat);
+        for (std::size_t r = pass.opaqueRuns; r < pass.runs.size(); ++r) drawRun(pass.runs[r]);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
     glBindVertexArray(0);
     glFrontFace(GL_CW);
-    drawDebugLines(camera, viewProj);
-    target.drawn = true;
-
-    Camera::s_current = outer;
-    current_ = outer;
 }
+
+// --- [shadow] --------------------------------------------------------------------
 
 bool Renderer::drawShadowMap(const Camera& camera, const FrameScene& scene) {
     Gpu& gpu = *gpu_;
@@ -412,6 +527,32 @@ bool Renderer::drawShadowMap(const Camera& camera, const FrameScene& scene) {
     const Mat4 viewProj = glm::ortho(-r, r, -r, r, 0.f, 5.f * r) * view;
     const Frustum frustum = Frustum::fromMatrix(viewProj);
 
+    // The casters in view of the sun, grouped by mesh when instancing.
+    auto& casters = scene_->casters;
+    casters.clear();
+    std::uint32_t order = 0;
+    for (const MeshRenderer* mr : scene.renderers) {
+        if (!mr->isActiveAndEnabled() || !mr->castShadows || !mr->mesh ||
+            mr->mesh->vertexCount() == 0)
+            continue;
+        const bool solid = std::any_of(
+            mr->sharedMaterials.begin(), mr->sharedMaterials.end(),
+            [](const auto& m) { return m && !m->transparent && m->shader() != Shader::Sky; });
+        if (!solid) continue;
+        const Mat4 model = mr->transform().localToWorldMatrix();
+        if (!frustum.intersects(mr->mesh->bounds().transformed(model))) continue;
+        casters.push_back({mr, model, order++});
+    }
+    if (settings_.instancing)
+        std::sort(casters.begin(), casters.end(), [](const auto& a, const auto& b) {
+            const std::uint64_t x = a.renderer->mesh->id(), y = b.renderer->mesh->id();
+            return x != y ? x < y : a.order < b.order;
+        });
+    auto& instances = scene_->casterInstances;
+    instances.resize(casters.size());
+    for (std::size_t i = 0; i < casters.size(); ++i)
+        writeInstance(instances[i], casters[i].model, glm::mat3(1.f), Vec4(1.f));
+
     GpuTarget& map = gpu.shadowTarget(size);
     glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
     glViewport(0, 0, size, size);
@@ -425,24 +566,22 @@ bool Renderer::drawShadowMap(const Camera& camera, const FrameScene& scene) {
     glPolygonOffset(1.5f, 2.f);
     glUseProgram(gpu.shadow.id);
     glUniformMatrix4fv(gpu.shadow.lightViewProj, 1, GL_FALSE, &viewProj[0][0]);
-    for (MeshRenderer* mr : scene.renderers) {
-        if (!mr->isActiveAndEnabled() || !mr->castShadows || !mr->mesh ||
-            mr->mesh->vertexCount() == 0)
-            continue;
-        const bool solid = std::any_of(
-            mr->sharedMaterials.begin(), mr->sharedMaterials.end(),
-            [](const auto& m) { return m && !m->transparent && m->shader() != Shader::Sky; });
-        if (!solid) continue;
-        const Mat4 model = mr->transform().localToWorldMatrix();
-        if (!frustum.intersects(mr->mesh->bounds().transformed(model))) continue;
-        const GpuMesh* mesh = gpu.mesh(mr->mesh);
-        glUniformMatrix4fv(gpu.shadow.model, 1, GL_FALSE, &model[0][0]);
-        glBindVertexArray(mesh->vao);
-        glDrawArrays(GL_TRIANGLES, 0, mesh->count);
+    gpu.uploadInstances(instances.data(), instances.size());
+    for (std::size_t i = 0; i < casters.size();) {
+        std::size_t j = i + 1;
+        if (settings_.instancing)
+            while (j < casters.size() && casters[j].renderer->mesh == casters[i].renderer->mesh)
+                ++j;
+        const GpuMesh* mesh = gpu.mesh(casters[i].renderer->mesh);
+        gpu.bindInstances(*mesh, i);
+        Gpu::drawInstances(*mesh, j - i);
         ++stats_.drawCalls;
-        ++stats_.shadowCasters;
-        stats_.triangles += static_cast<std::uint64_t>(mesh->count / 3);
+        ++stats_.shadowDrawCalls;
+        stats_.triangles += static_cast<std::uint64_t>(mesh->indexCount / 3) * (j - i);
+        i = j;
     }
+    stats_.shadowCasters += static_cast<int>(casters.size());
+    casters.clear();  // no pointer outlives the pass
     glBindVertexArray(0);
     glDisable(GL_POLYGON_OFFSET_FILL);
     // Clip space to shadow-map coordinates and depth in [0, 1].
@@ -451,9 +590,12 @@ bool Renderer::drawShadowMap(const Camera& camera, const FrameScene& scene) {
     return true;
 }
 
+// --- [overlay] -------------------------------------------------------------------
+
 void Renderer::drawOverlay(const ui::DrawList& list) {
     Gpu& gpu = *gpu_;
-    std::vector<float> data;
+    std::vector<float>& data = overlayData_;
+    data.clear();
     for (const ui::Batch& b : list.batches)
         for (const ui::Vertex& v : b.vertices)
             data.insert(data.end(), {v.position.x, v.position.y, v.uv.x, v.uv.y, v.color.r,
@@ -502,6 +644,8 @@ void Renderer::drawOverlay(const ui::DrawList& list) {
     glDisable(GL_BLEND);
 }
 
+// --- [read-back] -----------------------------------------------------------------
+
 void Renderer::finish() {
     if (gpu_) glFinish();
 }
@@ -536,10 +680,14 @@ bool saveScreenshot(Engine& engine, const std::filesystem::path& file) {
     return true;
 }
 
-Renderer::FrameScene Renderer::gather(const Engine& engine) {
-    Renderer::FrameScene s;
-    s.renderers = engine.findObjectsOfType<MeshRenderer>();
-    for (const Light* l : engine.findObjectsOfType<Light>()) {
+// --- [gather] --------------------------------------------------------------------
+
+void Renderer::gather(const Engine& engine, FrameScene& s) {
+    engine.findObjectsOfType(s.renderers);
+    engine.findObjectsOfType(s.lights);
+    s.sun = nullptr;
+    s.pointLights.clear();
+    for (const Light* l : s.lights) {
         if (!l->isActiveAndEnabled()) continue;
         if (l->type == LightType::Directional) {
             if (!s.sun) s.sun = l;
@@ -547,7 +695,6 @@ Renderer::FrameScene Renderer::gather(const Engine& engine) {
             s.pointLights.push_back(l);
         }
     }
-    return s;
 }
 
 }  // namespace tq::render

@@ -12,10 +12,15 @@
 // `ui::DrawListSource`, filled by a System whose render hook runs before the
 // renderer's (order < kSystemOrder).
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/image.h"
@@ -57,22 +62,48 @@ struct RenderSettings {
     float shadowDistance = 40.f;   // metres
     float shadowStrength = 0.65f;  // [0, 1], how much of the sun a shadow takes
     int shadowMapSize = 1024;      // pixels, square
+    // Objects that share a mesh and a look (materials alike but for
+    // "_Color", which each instance carries) draw as one instanced call.
+    // Off, every object draws alone: the same picture, to compare the cost.
+    bool instancing = true;
     // Drawn by cameras that clear to the sky and have no Skybox of their own.
     std::shared_ptr<Material> skybox =
         Material::sky(Vec4(0.32f, 0.52f, 0.80f, 1.f), Vec4(0.78f, 0.85f, 0.90f, 1.f),
                       Vec4(0.36f, 0.38f, 0.36f, 1.f));
 };
 
+// One camera's share of a frame.
+struct CameraStats {
+    std::array<char, 32> name{};  // its object's name, cut to fit
+    bool skipped = false;  // a later camera covers its whole target: not drawn
+    int drawCalls = 0;     // sky included
+    std::uint64_t triangles = 0;
+    int objects = 0;  // renderers drawn (passed mask and frustum tests)
+};
+
 // Counts since the start of the last frame's render (cameras rendered by
 // hand in between included).
 struct FrameStats {
+    static constexpr std::size_t kMaxCameras = 8;  // per-camera entries kept
+
     int camerasRendered = 0;
-    int drawCalls = 0;  // scene draws, sky included
+    int camerasSkipped = 0;  // covered by a later opaque camera on the same target
+    int drawCalls = 0;       // scene draws: sky, shadow map and objects
     int uiDrawCalls = 0;
     int objectsVisible = 0;  // renderers that passed mask and frustum tests
     int objectsCulled = 0;   // renderers on a drawn layer but out of view
     std::uint64_t triangles = 0;
-    int shadowCasters = 0;  // draws into the shadow map (in drawCalls too)
+    int shadowCasters = 0;    // renderers drawn into the shadow map
+    int shadowDrawCalls = 0;  // in drawCalls too
+    // In drawing order, the first kMaxCameras cameras of the frame.
+    std::array<CameraStats, kMaxCameras> cameras{};
+    std::size_t cameraCount = 0;
+
+    // A figure by name, for scripts and the --stats line: "drawCalls",
+    // "triangles", "cameras" (rendered), "skippedCameras", "objects"
+    // (visible), "culled", "shadowCasters", "shadowDrawCalls", "uiDrawCalls".
+    std::optional<double> value(std::string_view name) const;
+    static std::span<const std::string_view> names();
 };
 
 class Renderer : public System {
@@ -131,15 +162,19 @@ class Renderer : public System {
   private:
     struct Gpu;
     struct FrameScene;
-    static FrameScene gather(const Engine& engine);
+    struct Pass;
+    void gather(const Engine& engine, FrameScene& scene);
     void drawCamera(Camera& camera, const FrameScene& scene);
+    struct WaterView;
+    // Draws a pass's sorted draws, grouped as settings ask.
+    void drawObjects(Pass& pass, const WaterView& view);
     void drawOverlay(const ui::DrawList& list);
     // Draws the sun's shadow map around `camera`; false without a sun.
     bool drawShadowMap(const Camera& camera, const FrameScene& scene);
+    CameraStats* cameraStats(const Camera& camera);
     // The frame's debug lines into the bound screen target (debug_line_pass.cpp).
     void drawDebugLines(const Camera& camera, const Mat4& viewProj);
     // One Water-shader draw (water.cpp); leaves its own program bound.
-    struct WaterView;
     void drawWater(const WaterView& view, const Material& material, const Mat4& model,
                    const std::shared_ptr<Mesh>& mesh);
 
@@ -148,6 +183,14 @@ class Renderer : public System {
     std::unique_ptr<DebugLinePass> linePass_;  // made on the first frame with lines
     bool linePassFailed_ = false;
     const FrameScene* frame_ = nullptr;  // the objects gathered for this frame, during render()
+    // Storage kept between frames so that a frame allocates nothing: the
+    // gathered scene, and one pass per depth of cameras rendered from inside
+    // another camera's will-render hooks.
+    std::unique_ptr<FrameScene> scene_;
+    std::vector<std::unique_ptr<Pass>> passes_;
+    std::size_t passDepth_ = 0;
+    std::vector<Camera*> cameras_;
+    std::vector<float> overlayData_;
     bool shadowReady_ = false;           // this frame's shadow map is drawn
     Mat4 shadowMatrix_{1.f};             // world to shadow-map [0, 1] coordinates
     RenderSettings settings_;

@@ -10,9 +10,11 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-uniform mat4 uModel;
+// Per instance: where it stands, how its normals turn, the material colour.
+layout(location = 4) in mat4 iModel;
+layout(location = 8) in mat3 iNormalMatrix;
+layout(location = 11) in vec4 iTint;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMatrix;
 uniform mat4 uShadowMatrix;
 out vec3 vWorldPos;
 out vec4 vShadowPos;
@@ -21,11 +23,11 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vClip;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 world = iModel * vec4(aPosition, 1.0);
     vWorldPos = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
+    vNormal = iNormalMatrix * aNormal;
     vUv = aUv;
-    vColor = aColor;
+    vColor = iTint * aColor;
     vClip = uViewProj * world;
     vShadowPos = uShadowMatrix * world;
     gl_Position = vClip;
@@ -39,7 +41,6 @@ in vec2 vUv;
 in vec4 vColor;
 in vec4 vClip;
 in vec4 vShadowPos;
-uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform sampler2D uMainTex;
 uniform float uMainTexFlip;     // 1: a picture stored top row first
@@ -79,7 +80,7 @@ float sunlight(float facing) {
 
 void main() {
     vec2 uv = vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uMainTexFlip));
-    vec4 base = uColor * vColor * texture(uMainTex, uv);
+    vec4 base = vColor * texture(uMainTex, uv);
     vec3 color = base.rgb;
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
@@ -186,9 +187,9 @@ void main() {
 
 const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
+layout(location = 4) in mat4 iModel;
 uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * (uModel * vec4(aPosition, 1.0)); }
+void main() { gl_Position = uLightViewProj * (iModel * vec4(aPosition, 1.0)); }
 )";
 
 const char* const kShadowFragment = R"(

@@ -148,14 +148,14 @@ void Renderer::drawWater(const WaterView& view, const Material& mat, const Mat4&
     glUniform1i(wp.fogMode, !s.fog ? 0 : 1 + static_cast<int>(s.fogMode));
     glUniform3f(wp.fogColor, s.fogColor.r, s.fogColor.g, s.fogColor.b);
     glUniform3f(wp.fogParams, s.fogStart, s.fogEnd, s.fogDensity);
-    glUniform1f(wp.fresnel, std::clamp(mat.getFloat("_Fresnel"), 0.f, 1.f));
-    glUniform3f(wp.ripple, mat.getFloat("_RippleStrength"), mat.getFloat("_RippleScale"),
-                mat.getFloat("_RippleSpeed"));
+    glUniform1f(wp.fresnel, std::clamp(mat.getFloat(props::fresnel()), 0.f, 1.f));
+    glUniform3f(wp.ripple, mat.getFloat(props::rippleStrength()), mat.getFloat(props::rippleScale()),
+                mat.getFloat(props::rippleSpeed()));
     glUniform1f(wp.time, view.time);
 
     // The reflection, unless it is missing, not drawn yet or being drawn now.
     GLuint reflection = 0;
-    const Texture& tex = mat.getTexture("_ReflectionTex");
+    const Texture& tex = mat.getTexture(props::reflectionTex());
     if (const auto* rt = std::get_if<std::shared_ptr<RenderTexture>>(&tex); rt && *rt)
         reflection = gpu.targetColor((*rt)->id());
     if (reflection == view.targetColor) reflection = 0;
@@ -163,14 +163,14 @@ void Renderer::drawWater(const WaterView& view, const Material& mat, const Mat4&
     glBindTexture(GL_TEXTURE_2D, reflection ? reflection : gpu.white);
     glBindSampler(1, gpu.samplerClamp);
     glUniform1f(wp.reflectionStrength,
-                reflection ? std::clamp(mat.getFloat("_ReflectionStrength"), 0.f, 1.f) : -1.f);
+                reflection ? std::clamp(mat.getFloat(props::reflectionStrength()), 0.f, 1.f) : -1.f);
 
     const bool mirrored = glm::determinant(glm::mat3(model)) < 0.f;
     glFrontFace(s.invertCulling != mirrored ? GL_CCW : GL_CW);
     glBindVertexArray(mesh->vao);
-    glDrawArrays(GL_TRIANGLES, 0, mesh->count);
+    glDrawElements(GL_TRIANGLES, mesh->indexCount, mesh->indexType, nullptr);
     ++stats_.drawCalls;
-    stats_.triangles += static_cast<std::uint64_t>(mesh->count / 3);
+    stats_.triangles += static_cast<std::uint64_t>(mesh->indexCount / 3);
 }
 
 }  // namespace tq::render

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/engine/engine.h"
@@ -235,6 +237,56 @@ TEST(Materials, PropertiesKeepTheirKindAndUnknownsGiveDefaults) {
     m.setFloat("_Wave", 2.f);
     EXPECT_TRUE(m.hasProperty("_Wave"));
     EXPECT_EQ(m.getFloat("_Wave"), 2.f);
+}
+
+TEST(Materials, PropertyIdsResolveOnceAndAgreeWithNames) {
+    const PropertyId wave("_WaveHeight"), again("_WaveHeight"), other("_WaveLength");
+    EXPECT_EQ(wave, again);
+    EXPECT_FALSE(wave == other);
+    EXPECT_EQ(wave.name(), "_WaveHeight");
+    EXPECT_EQ(props::emission(), PropertyId("_Emission"));
+    // A lookup does not add the names it does not know.
+    EXPECT_FALSE(PropertyId::known("_NeverUsedAnywhere").has_value());
+    EXPECT_FALSE(Material().hasProperty("_NeverUsedAnywhere"));
+    EXPECT_FALSE(PropertyId::known("_NeverUsedAnywhere").has_value());
+
+    Material m(Shader::Lit);
+    m.setFloat(wave, 0.5f);
+    EXPECT_EQ(m.getFloat("_WaveHeight"), 0.5f);
+    m.setColor("_Emission", Vec4(0.2f, 0.f, 0.f, 1.f));
+    EXPECT_EQ(m.getColor(props::emission()), Vec4(0.2f, 0.f, 0.f, 1.f));
+    EXPECT_TRUE(m.hasProperty(wave));
+    EXPECT_FALSE(m.hasProperty(other));
+    EXPECT_EQ(m.getFloat(other), 0.f);
+}
+
+// Materials alike but for colour share an instanced draw; anything else that
+// shows apart keeps them apart.
+TEST(Materials, AlikeButColourComparesEverythingElse) {
+    auto image = std::make_shared<const Image>(2, 2, 255);
+    struct Case {
+        const char* what;
+        std::function<void(Material&)> change;
+        bool alike;
+    } cases[] = {
+        {"nothing changed", [](Material&) {}, true},
+        {"another colour", [](Material& m) { m.setColor(Vec4(0.f, 1.f, 0.f, 1.f)); }, true},
+        {"another emission", [](Material& m) { m.setColor("_Emission", Vec4(1.f)); }, false},
+        {"a texture", [&](Material& m) { m.setMainTexture(image); }, false},
+        {"blended", [](Material& m) { m.transparent = true; }, false},
+        {"one more property", [](Material& m) { m.setFloat("_Wave", 1.f); }, false},
+    };
+    for (const Case& c : cases) {
+        Material a(Shader::Lit), b(Shader::Lit);
+        a.setColor(Vec4(1.f, 0.f, 0.f, 1.f));
+        c.change(b);
+        EXPECT_EQ(a.alikeButColor(b), c.alike) << c.what;
+        EXPECT_EQ(b.alikeButColor(a), c.alike) << c.what;
+        if (c.alike) {
+            EXPECT_EQ(a.lookHash(), b.lookHash()) << c.what;
+        }
+    }
+    EXPECT_FALSE(Material(Shader::Lit).alikeButColor(Material(Shader::Unlit)));
 }
 
 TEST(RenderTextures, HaveUniqueIdsAndKnowPowersOfTwo) {

@@ -135,6 +135,8 @@ TEST_F(Pixels, WillRenderRunsOncePerCameraThatDrawsTheObject) {
     blind.cullingMask = 1u << 5;
     Camera& away = addCamera("Away");
     away.transform().setEulerAngles(Vec3(0.f, 180.f, 0.f));
+    // Drawn over A's picture rather than instead of it, so A still draws.
+    blind.clearFlags = away.clearFlags = ClearFlags::Depth;
     MeshRenderer& box = addObject("Box", meshes::box(), kRed);
     box.sharedMaterials.push_back(Material::unlit(kGreen));  // two passes, still one call
     auto& seen = box.gameObject().addComponent<Listener>();
