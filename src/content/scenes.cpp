@@ -7,6 +7,7 @@
 #include "content/widgets.h"
 #include "frontend/lock_manager_manager.h"
 
+#include "content/animaldemo.h"
 #include "content/navdemo.h"
 #include "content/renderdemo.h"
 #include "platform/engine/engine.h"
@@ -109,6 +110,7 @@ void registerScenes(Engine& engine) {
     engine.registerScene(std::string(kHuntingScene), scenes::kHuntingBuildIndex, buildHuntingScene);
     registerNavDemo(engine);
     registerRenderDemo(engine);
+    registerAnimalDemo(engine);
 }
 
 void createPersistentObjects(Engine& engine) {

@@ -1,0 +1,106 @@
+#pragma once
+// The game's animals: low-poly bodies built from boxes and cones, each
+// species with its own tuning, calls and footsteps, posed every frame by its
+// animator ("Idle", "Walk", "Run", "Attacking", "Dead").
+//
+// An animal's objects:
+//   <root>    agent, navigation agent, body collider, damage receiver, attack
+//     Model   objectWithAnims: the animator; its yaw is the model-yaw offset
+//       Rig   the pose's body motion (bob, pitch, the roll of a fall)
+//         Body, Head (pivot at the neck), Tail, Leg[0..3] (pivots at the hips)
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/anim/animator.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/engine/math.h"
+
+namespace tq {
+class Engine;
+class GameObject;
+class NpcAgent;
+class AnimatorController;
+}  // namespace tq
+
+namespace tq::content {
+
+enum class Species { Deer, Wolf, Boar };
+
+// A species' numbers. Lengths in metres, speeds in metres per second, times
+// in game seconds, angles in degrees.
+struct SpeciesTuning {
+    const char* name;
+    int factionNum;
+    float walkSpeed;
+    float runSpeed;
+    float shootRange;   // reach of a strike, measured between positions
+    float attackRange;  // sight and chase
+    float listenRange;
+    float eyeHeight;
+    float hitPoints;
+    float strikeDamage;
+    float strikeReach;  // the attack's ray, from the eye: covers shootRange to an eye point
+    float shotDuration;
+    float walkStepTime;
+    float runStepTime;
+    float idleYaw;
+    float movingYaw;
+    float navRadius;
+    float pickNextDestDist;
+    float tauntChance;
+};
+
+const SpeciesTuning& tuning(Species species);
+
+// The species' animator: bool parameters "Idle" (true at start), "Walk",
+// "Run", "Attacking", "Dead"; one state of each name. Shared by every animal
+// of the species.
+std::shared_ptr<const AnimatorController> animalController(Species species);
+
+// A pose of the model's parts, blended between the states of a cross-fade.
+struct AnimalPose {
+    float legPitch[4] = {0.f, 0.f, 0.f, 0.f};  // front left, front right, back left, back right
+    float headPitch = 0.f;                     // positive looks down
+    float bodyPitch = 0.f;                     // positive leans forward
+    float bodyRoll = 0.f;                      // a fall rolls it onto its side
+    float bodyLift = 0.f;                      // metres up
+    float tailYaw = 0.f;
+};
+// The pose of one state at `phase` (the animator's fraction of its clip).
+AnimalPose statePose(Species species, std::string_view state, float phase);
+// The animator's pose, cross-fades blended.
+AnimalPose animalPose(Species species, const AnimatorPose& pose);
+
+// Synthesized sounds, made once per species and shared.
+struct SpeciesSounds {
+    std::vector<audio::ClipPtr> footSteps;
+    std::vector<audio::ClipPtr> taunts;  // calls while attacking
+    std::vector<audio::ClipPtr> alerts;  // the cry when it first engages
+    audio::ClipPtr strike;               // the bite or butt landing
+};
+const SpeciesSounds& speciesSounds(Engine& engine, Species species);
+
+// The parts of one built animal.
+struct AnimalBody {
+    GameObject* root = nullptr;
+    GameObject* model = nullptr;  // objectWithAnims
+    GameObject* rig = nullptr;
+    GameObject* head = nullptr;
+    GameObject* tail = nullptr;
+    GameObject* legs[4] = {};
+    Animator* animator = nullptr;
+};
+
+// Builds the objects, renderers, collider, navigation agent, damage
+// receiver and attack of one animal at `position` facing `yawDegrees`, on
+// the animals' layer with the flesh tag; the agent component is the
+// caller's to add (inside the same engine batch, which the caller opens).
+AnimalBody buildAnimalBody(Engine& engine, Species species, const Vec3& position, float yawDegrees,
+                           const std::string& name = {});
+
+// Sets the kit's agent fields from the species' tuning.
+void applyKitTuning(NpcAgent& agent, Species species, const AnimalBody& body);
+
+}  // namespace tq::content

@@ -1,0 +1,123 @@
+// The animals' bodies: their animators reach each state from its bool
+// parameter, the pose hook moves the parts, and each species' numbers fit
+// together (an attack's ray reaches as far as the strike range promises).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "content/animals.h"
+#include "platform/anim/animator.h"
+#include "platform/engine/engine.h"
+#include "platform/kit/damage_receiver.h"
+#include "platform/kit/npc_weapon.h"
+#include "platform/nav/nav_agent.h"
+
+namespace tq::content {
+namespace {
+
+constexpr Species kAll[] = {Species::Deer, Species::Wolf, Species::Boar};
+
+std::string nameOf(Species s) { return tuning(s).name; }
+
+class AnimalBodies : public ::testing::TestWithParam<Species> {
+  protected:
+    AnimalBodies() {
+        Engine::Batch batch(engine);
+        body = buildAnimalBody(engine, GetParam(), Vec3(0.f), 0.f);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.step(1.0 / 60.0);
+    }
+    // Only `name` true, as the agent's setters leave them.
+    void only(const char* name) {
+        for (const char* p : {"Idle", "Walk", "Run", "Attacking", "Dead"})
+            body.animator->setBool(p, std::string_view(name) == p);
+    }
+    Engine engine;
+    AnimalBody body;
+};
+
+TEST_P(AnimalBodies, EachParameterLeadsToItsStateAndAnEndedAttackFallsBackToIdle) {
+    EXPECT_TRUE(body.animator->isInState("Idle"));
+    for (const char* state : {"Walk", "Run", "Walk", "Idle", "Attacking", "Run", "Dead"}) {
+        SCOPED_TRACE(state);
+        only(state);
+        frames(30);
+        EXPECT_TRUE(body.animator->isInState(state));
+    }
+    // An attack that ends with no locomotion parameter set lands in idle.
+    AnimalBody fresh;
+    {
+        Engine::Batch batch(engine);
+        fresh = buildAnimalBody(engine, GetParam(), Vec3(5.f, 0.f, 0.f), 0.f);
+    }
+    fresh.animator->setBool("Idle", false);
+    fresh.animator->setBool("Attacking", true);
+    frames(20);
+    ASSERT_TRUE(fresh.animator->isInState("Attacking"));
+    fresh.animator->setBool("Attacking", false);
+    frames(30);
+    EXPECT_TRUE(fresh.animator->isInState("Idle"));
+}
+
+TEST_P(AnimalBodies, WalkingSwingsDiagonalLegsTogetherAndDeathRollsTheBodyOntoItsSide) {
+    only("Walk");
+    frames(40);
+    // Sample over a stride: diagonal legs match, neighbours oppose.
+    float widest = 0.f;
+    for (int i = 0; i < 40; ++i) {
+        frames(1);
+        auto pitch = [&](int leg) {
+            return math::wrapAngle180(body.legs[leg]->transform().localEulerAngles().x);
+        };
+        const float fl = pitch(0), fr = pitch(1), br = pitch(3);
+        EXPECT_NEAR(fl, br, 0.5f);
+        EXPECT_NEAR(fl, -fr, 0.5f);
+        widest = std::max(widest, std::fabs(fl));
+    }
+    EXPECT_GT(widest, 10.f) << "the legs swing";
+    only("Dead");
+    frames(90);
+    EXPECT_NEAR(math::wrapAngle180(body.rig->transform().localEulerAngles().z), 90.f, 1.f);
+    EXPECT_GT(body.rig->transform().localPosition().y, 0.1f) << "the flank rests on the ground";
+}
+
+TEST_P(AnimalBodies, TheAttacksRayReachesTheTargetsEyeFromAnywhereInsideTheStrikeRange) {
+    const SpeciesTuning& t = tuning(GetParam());
+    auto* weapon = body.root->getComponent<NpcWeapon>();
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(weapon->range, t.strikeReach);
+    EXPECT_EQ(body.root->getComponent<DamageReceiver>()->hitPoints, t.hitPoints);
+    EXPECT_NE(body.root->getComponent<NavAgent>(), nullptr);
+    // The player's eye point is a quarter of a 1.8 m body up; a crouched one lower.
+    for (float targetEye : {0.f, 0.45f, 1.7f}) {
+        const float ray = std::hypot(t.shootRange, t.eyeHeight - targetEye);
+        EXPECT_LT(ray, weapon->range) << "target eye at " << targetEye;
+    }
+    EXPECT_LT(t.walkSpeed, t.runSpeed);
+    EXPECT_GT(t.walkStepTime, 0.f);
+    EXPECT_GT(t.runStepTime, 0.f);
+}
+
+TEST_P(AnimalBodies, EverySpeciesHasItsOwnFootstepsCallsAndStrike) {
+    const SpeciesSounds& s = speciesSounds(engine, GetParam());
+    EXPECT_GE(s.footSteps.size(), 2u);
+    EXPECT_FALSE(s.taunts.empty());
+    EXPECT_FALSE(s.alerts.empty());
+    ASSERT_TRUE(s.strike);
+    for (const auto& c : s.footSteps) {
+        ASSERT_TRUE(c);
+        EXPECT_LT(c->length(), 0.2) << "a step is short";
+    }
+    for (Species other : kAll) {
+        if (other == GetParam()) continue;
+        EXPECT_NE(speciesSounds(engine, other).alerts.front(), s.alerts.front());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Species, AnimalBodies, ::testing::ValuesIn(kAll),
+                         [](const auto& p) { return nameOf(p.param); });
+
+}  // namespace
+}  // namespace tq::content
