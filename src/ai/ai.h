@@ -235,6 +235,7 @@ protected:
 
 private:
     friend struct AITestAccess;  // tests set private tuning (shootAngle) and states
+    friend struct AIBehaviourAccess;  // the watch, patrol and attack tests
 
     // --- model and life cycle (ai.cpp)
     CameraControl* findCameraControl();
@@ -255,9 +256,25 @@ private:
     void targetThePlayer();          // player transform, eye at 0.25 x body height
     bool belongsTo(const Transform& t, const GameObject& owner) const;
 
-    // --- watch and patrol (ai_patrol.cpp): helpers added there
+    // --- watch and patrol (ai_patrol.cpp)
+    void beginPass();              // common start, steps 2-4: range, collisions, sight
+    bool engagementDue() const;    // common start, step 5's test
+    void chooseTarget();           // common start, step 6
+    void stopStep();               // the loops' Stop
+    void followStep(bool initializeAnim);
+    int waypointIndex(const GameObject* waypoint) const;  // -1 when not on the route
+    // Voice: the clip once, pitch in [0.94, 1], fully positional; the volume
+    // is the one the source has, or `volume` when given (and kept after).
+    void playOnVoice(const audio::ClipPtr& clip);
+    void playOnVoice(const audio::ClipPtr& clip, float volume);
 
-    // --- attack (ai_attack.cpp): helpers added there
+    // --- attack (ai_attack.cpp)
+    bool attackTargetGone() const;      // loop step 2's test
+    void tauntAndAlert();               // loop steps 3 and 4
+    bool chase(float dist);             // loop step 6; false ends the loop
+    void haltForAttack();               // speedAmt 0, SetSpeed(0), navigation agent stopped
+    float facingErrorTo(const Vec3& point) const;  // loop step 9.4, degrees
+    Vec3 leanPivotPosition() const;     // the player's lean pivot, or the aim point without one
 
     // --- gait (ai_gait.cpp)
     void setLocomotion(bool idle, bool walk, bool run);

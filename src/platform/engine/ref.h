@@ -53,6 +53,8 @@ class Ref {
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
+    // Was set to an object that has since been destroyed (not merely null).
+    bool expired() const { return ptr_ && !Object::alive(slot_, generation_); }
     operator T*() const { return get(); }
     Ref& operator=(T* p) {
         reset(p);
