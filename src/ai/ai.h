@@ -13,8 +13,8 @@
 // Life cycle on the engine: every enabling is onEnable (links, two audio
 // sources, spawn sequence unless spawned); creation is onStart (the roster
 // entry and the random removal), which the engine runs after the first
-// enabling. A spawn point's factory builds the agent's object hidden and
-// sets `spawned` before showing it, so the agent's own enabling starts no
+// enabling. A spawn point runs its factory inside an engine batch and sets
+// `spawned` before the batch closes, so the agent's own enabling starts no
 // spawn sequence and the spawn point's is the only one.
 //
 // Chapters, one file each:
