@@ -166,6 +166,10 @@ TEST_F(ModelYaw, SwitchesNinetyDegreesInHalfASecondWithOneLoopPerAgent) {
     a.startSequence(a.SpawnNPC());
     run(0.5);
     ASSERT_GT(a.spawnedAt(), 0.0);
+    // The spawn's travel order to its own spot walked it: idle offset first.
+    AITestAccess::stepInterval(a) = -1.f;
+    run(0.6);
+    ASSERT_NEAR(modelYaw(a), 0.f, 1e-3f);
     AITestAccess::stepInterval(a) = 0.5f;
     EXPECT_FLOAT_EQ(secondsToReach(a, 90.f), 0.5f);
     EXPECT_NEAR(modelYaw(a), 90.f, 1e-3f);

@@ -75,7 +75,9 @@ TEST_F(Spawn, OnTheMeshTheSpawnFinishesAfterATenthOfASecond) {
     while (a.spawnedAt() == 0.0 && now() < created + 1.0) frames(1);
     EXPECT_GE(a.spawnedAt(), created + 0.1);
     EXPECT_LT(a.spawnedAt(), created + 0.1 + kDt);
-    EXPECT_EQ(a.agent->speed, 7.5f);
+    // The spawn sets the run speed, then its closing travel order to the
+    // stand position the default speedAmt of 1.
+    EXPECT_EQ(a.agent->speed, 1.f);
     EXPECT_EQ(a.agent->acceleration, 60.f);
     EXPECT_TRUE(a.agent->isOnNavMesh());
     EXPECT_FALSE(logLines->contains("Navmesh"));
