@@ -73,6 +73,45 @@ bool hostile(int callerFaction, int candidateFaction) {
 
 }  // namespace
 
+NpcAgent* NpcRoster::nearestHostileScan(const GameObject& caller, const NpcAgent& npc,
+                                        const Vec3& position, float radius, int faction,
+                                        float& distance) const {
+    NpcAgent* best = nullptr;
+    float nearest = radius;
+    for (const Ref<NpcAgent>& r : npcs) {
+        NpcAgent* a = r;
+        if (!a || a == &npc || &a->gameObject() == &caller) continue;
+        const float d = glm::length(position - a->transform().position());
+        if (d < radius && d < nearest && hostile(faction, a->factionNum)) {
+            best = a;
+            nearest = d;
+        }
+    }
+    if (best) distance = nearest;
+    return best;
+}
+
+NpcAgent* NpcRoster::nearestHostileGrid(const GameObject& caller, const NpcAgent& npc,
+                                        const Vec3& position, float radius, int faction,
+                                        float& distance) {
+    // Agents move between frames (the navigation step) and the list changes
+    // on entries and removals: either makes the cells stale.
+    const std::uint64_t frame = time().frameCount;
+    if (!grid_.built() || grid_.frame != frame || grid_.listSize != npcs.size() ||
+        grid_.listData != npcs.data()) {
+        grid_.build(npcs);
+        grid_.frame = frame;
+        grid_.listSize = npcs.size();
+        grid_.listData = npcs.data();
+    }
+    return grid_.nearest(
+        npcs, position, radius,
+        [&](const NpcAgent& a) {
+            return &a != &npc && &a.gameObject() != &caller && hostile(faction, a.factionNum);
+        },
+        distance);
+}
+
 void NpcRoster::ChooseTarget(GameObject& caller, NpcAgent& npc, const Vec3& position, float radius,
                              int faction) {
     GameObject* player = npc.playerObj;
@@ -93,16 +132,11 @@ void NpcRoster::ChooseTarget(GameObject& caller, NpcAgent& npc, const Vec3& posi
         playerNoticeRadius = radius;
 
     // 3. The nearest hostile agent in range; ties keep the earlier one.
-    NpcAgent* best = nullptr;
-    for (const Ref<NpcAgent>& r : npcs) {
-        NpcAgent* a = r;
-        if (!a || a == &npc || &a->gameObject() == &caller) continue;
-        const float d = glm::length(position - a->transform().position());
-        if (d < radius && d < nearestDistance && hostile(faction, a->factionNum)) {
-            best = a;
-            nearestDistance = d;
-        }
-    }
+    float nearest = radius;
+    NpcAgent* best = npcs.size() >= kGridFromAgents
+                         ? nearestHostileGrid(caller, npc, position, radius, faction, nearest)
+                         : nearestHostileScan(caller, npc, position, radius, faction, nearest);
+    nearestDistance = best ? nearest : radius;
 
     // 4. The player, when nearer than any agent and noticed, or for a hunter.
     const bool playerChosen =

@@ -14,6 +14,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
+#include "platform/kit/npc_target_grid.h"
 
 namespace tq {
 
@@ -55,6 +56,22 @@ public:
     void ChooseTarget(GameObject& caller, NpcAgent& npc, const Vec3& position, float radius,
                       int faction);
 
+    // The nearest hostile agent of the choice's step 3, by walking the whole
+    // list; `distance` gets its distance (left alone when there is none).
+    NpcAgent* nearestHostileScan(const GameObject& caller, const NpcAgent& npc,
+                                 const Vec3& position, float radius, int faction,
+                                 float& distance) const;
+    // The same agent, found through a grid of the agents' cells: rebuilt at
+    // the first choice of each frame and whenever the list changes, so an
+    // agent moved by hand between two choices of one frame needs
+    // invalidateTargetGrid() first.
+    NpcAgent* nearestHostileGrid(const GameObject& caller, const NpcAgent& npc,
+                                 const Vec3& position, float radius, int faction,
+                                 float& distance);
+    void invalidateTargetGrid() { grid_.clear(); }
+    // From this many entries on, the choice goes through the grid.
+    static constexpr std::size_t kGridFromAgents = 64;
+
     // Scratch distances of the last choice (metres).
     float nearestDistance = 0.f;
     float playerDistance = 0.f;
@@ -71,6 +88,7 @@ protected:
 private:
     void missionEmptied();
     bool emptinessPending_ = false;  // a drop waits for the update's emptiness test
+    NpcTargetGrid grid_;
 };
 
 }  // namespace tq
