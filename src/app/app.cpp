@@ -69,6 +69,30 @@ const std::vector<std::string>& knownSettings() {
     return keys;
 }
 
+// "stats: 19 draw calls, 219420 triangles, 1 camera (1 skipped), 1457 objects
+// | Main Camera: 18 draw calls, 219000 triangles, 1457 objects | Cameras[5]: skipped"
+std::string statsLine(const render::FrameStats& s) {
+    auto plural = [](long long n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string line = "stats: " + plural(s.drawCalls, "draw call", "draw calls") + ", " +
+                       plural(static_cast<long long>(s.triangles), "triangle", "triangles") +
+                       ", " + plural(s.camerasRendered, "camera", "cameras");
+    if (s.camerasSkipped > 0) line += " (" + std::to_string(s.camerasSkipped) + " skipped)";
+    line += ", " + plural(s.objectsVisible, "object", "objects");
+    for (std::size_t i = 0; i < s.cameraCount; ++i) {
+        const render::CameraStats& c = s.cameras[i];
+        line += std::string(" | ") + c.name.data() + ": ";
+        if (c.skipped)
+            line += "skipped";
+        else
+            line += plural(c.drawCalls, "draw call", "draw calls") + ", " +
+                    plural(static_cast<long long>(c.triangles), "triangle", "triangles") + ", " +
+                    plural(c.objects, "object", "objects");
+    }
+    return line;
+}
+
 }  // namespace
 
 void requestStop() { gStop.store(true); }
@@ -88,6 +112,10 @@ int run(const Options& o) {
     const bool scriptShoots =
         script && std::any_of(script->commands.begin(), script->commands.end(), [](const auto& c) {
             return c.kind == ScriptCommand::Kind::Screenshot;
+        });
+    const bool scriptCounts =
+        script && std::any_of(script->commands.begin(), script->commands.end(), [](const auto& c) {
+            return c.kind == ScriptCommand::Kind::ExpectStat;
         });
 
     // Backend settings: an unknown key is a typo, told before anything runs.
@@ -147,8 +175,9 @@ int run(const Options& o) {
 
     sdl::Window window;
     sdl::InputBackend devices;
-    // Headless runs draw only for a screenshot, into a hidden offscreen context.
-    const bool draws = !o.headless || o.screenshot || scriptShoots;
+    // Headless runs draw only for a screenshot or the renderer's counts, into
+    // a hidden offscreen context.
+    const bool draws = !o.headless || o.screenshot || scriptShoots || scriptCounts || o.stats;
     if (draws) {
         if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         sdl::Window::Settings ws;
@@ -173,15 +202,20 @@ int run(const Options& o) {
     std::unique_ptr<ScriptRunner> runner;
     if (script) {
         ScriptRunner::Hooks hooks;
-        if (draws)
+        if (draws) {
             hooks.screenshot = [&](const std::filesystem::path& f) {
                 return render::saveScreenshot(*engine, f);
             };
+            hooks.stats = [&]() -> const render::FrameStats* {
+                return renderer->framesRendered() > 0 ? &renderer->stats() : nullptr;
+            };
+        }
         // Windowed runs without --dt count `wait` in nominal 60 Hz frames.
         runner = std::make_unique<ScriptRunner>(*engine, std::move(*script),
                                                 fixedDt > 0 ? fixedDt : 1.0 / 60.0, hooks);
     }
     std::uint64_t scriptFrames = 0;  // frames to run before the script's next command
+    double sinceStats = 0.0;         // real seconds since the last --stats line
     int exitCode = 0;
     auto last = std::chrono::steady_clock::now();
     while (!gStop.load() && !engine->quitRequested()) {
@@ -213,6 +247,10 @@ int run(const Options& o) {
         }
         engine->step(realDt);
         if (scriptFrames > 0) --scriptFrames;
+        if (o.stats && (sinceStats += realDt) >= 1.0 && renderer->framesRendered() > 0) {
+            sinceStats = 0.0;
+            std::cout << statsLine(renderer->stats()) << std::endl;
+        }
         if (window.isOpen() && !o.headless) window.swap();
     }
 

@@ -38,6 +38,7 @@ std::string usage() {
            "  --script FILE       run an automation script, one command a line\n"
            "  --window WxH        window size (default 1280x720)\n"
            "  --fullscreen        fill the screen\n"
+           "  --stats             print draw calls, triangles, cameras and objects once a second\n"
            "  --set KEY=VALUE     a backend setting (adverts, probe, installed apps; see README)\n";
 }
 
@@ -72,6 +73,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (a == "--dt") {
             if (!value(v)) return r;
             double dt = 0;

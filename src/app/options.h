@@ -19,6 +19,7 @@ struct Options {
     bool version = false;
     bool headless = false;
     bool fullscreen = false;
+    bool stats = false;  // print the renderer's counts once a second
     std::optional<double> dt;  // fixed frame time in real seconds
     std::uint64_t seed = 0x5eed;
     std::optional<std::filesystem::path> dataDir;

@@ -1,14 +1,17 @@
 #include "app/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/render/renderer.h"
 #include "platform/ui/button.h"
 #include "platform/ui/naming.h"
 #include "platform/ui/text.h"
@@ -117,6 +120,7 @@ constexpr Syntax kSyntax[] = {
     {"expect-label", Kind::ExpectLabel, "WQ"},
     {"expect-scene", Kind::ExpectScene, "W"},
     {"expect-log", Kind::ExpectLog, "Q"},
+    {"expect-stat", Kind::ExpectStat, "SON"},
 };
 
 std::string usageOf(const Syntax& s) {
@@ -148,6 +152,7 @@ std::string usageOf(const Syntax& s) {
     }
     if (s.kind == Kind::Axis) u = "axis NAME VALUE";
     if (s.kind == Kind::Touch) u = "touch ID down|move|up X Y";
+    if (s.kind == Kind::ExpectStat) u = "expect-stat NAME <|<=|==|!=|>=|> VALUE";
     return u;
 }
 
@@ -215,6 +220,28 @@ std::string parseArguments(const Syntax& s, const std::vector<Token>& t, ScriptC
                 double& v = s.usage[i] == 'X' ? c.x : c.y;
                 if (a.quoted || !number(a.text, v) || v < 0.0 || v > 1.0)
                     return "\"" + a.text + "\" is not a fraction of the window in [0, 1]" + usage;
+                break;
+            }
+            case 'S': {
+                const auto names = render::FrameStats::names();
+                if (a.quoted || std::find(names.begin(), names.end(), a.text) == names.end()) {
+                    std::string known;
+                    for (std::string_view n : names) known += " " + std::string(n);
+                    return "\"" + a.text + "\" is not a statistic; they are:" + known + usage;
+                }
+                c.name = a.text;
+                break;
+            }
+            case 'O': {
+                using C = ScriptCommand::Compare;
+                constexpr std::pair<std::string_view, C> ops[] = {
+                    {"<", C::Less},          {"<=", C::LessEqual}, {"==", C::Equal},
+                    {"!=", C::NotEqual},     {">=", C::GreaterEqual}, {">", C::Greater}};
+                const auto* op = std::find_if(std::begin(ops), std::end(ops),
+                                              [&](const auto& o) { return o.first == a.text; });
+                if (a.quoted || op == std::end(ops))
+                    return "\"" + a.text + "\" is not one of < <= == != >= >" + usage;
+                c.compare = op->second;
                 break;
             }
             case 'K':
@@ -363,6 +390,27 @@ namespace {
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 std::string yesNo(bool b) { return b ? "true" : "false"; }
+
+bool holds(double found, ScriptCommand::Compare op, double want) {
+    using C = ScriptCommand::Compare;
+    switch (op) {
+        case C::Less: return found < want;
+        case C::LessEqual: return found <= want;
+        case C::Equal: return found == want;
+        case C::NotEqual: return found != want;
+        case C::GreaterEqual: return found >= want;
+        case C::Greater: return found > want;
+    }
+    return false;
+}
+
+// Counts print whole; anything else with the digits it needs.
+std::string formatNumber(double v) {
+    if (v == std::floor(v) && std::abs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    std::ostringstream ss;
+    ss << v;
+    return ss.str();
+}
 
 }  // namespace
 
@@ -514,6 +562,16 @@ std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
                     found += " " + inQuotes(lines[i].text);
             }
             fail(c, found);
+            break;
+        }
+        case Kind::ExpectStat: {
+            const render::FrameStats* stats = hooks_.stats ? hooks_.stats() : nullptr;
+            if (!stats) {
+                fail(c, "nothing is rendered in this run yet (run frames first)");
+                break;
+            }
+            const double v = stats->value(c.name).value_or(0.0);
+            if (!holds(v, c.compare, c.number)) fail(c, "found " + formatNumber(v));
             break;
         }
     }

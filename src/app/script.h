@@ -25,6 +25,9 @@
 //   expect-scene NAME|INDEX
 //   expect-log "TEXT"             a log line containing TEXT after the line the
 //                                 previous expect-log matched
+//   expect-stat NAME OP VALUE     a count of the last rendered frame, OP one of
+//                                 < <= == != >= > ("expect-stat drawCalls <= 200";
+//                                 names: render::FrameStats::names())
 //
 // The whole file is read before anything runs; a malformed line is reported
 // with its number (exit code 2). Objects are found by name or by a path that
@@ -43,6 +46,10 @@ namespace tq {
 class Engine;
 class CaptureSink;
 }  // namespace tq
+
+namespace tq::render {
+struct FrameStats;
+}
 
 namespace tq::app {
 
@@ -66,8 +73,10 @@ struct ScriptCommand {
         ExpectLabel,
         ExpectScene,
         ExpectLog,
+        ExpectStat,
     };
     enum class KeyAction { Down, Up, Tap };
+    enum class Compare { Less, LessEqual, Equal, NotEqual, GreaterEqual, Greater };
     enum class TouchAction { Down, Move, Up };
 
     Kind kind = Kind::Quit;
@@ -81,6 +90,7 @@ struct ScriptCommand {
     KeyAction keyAction = KeyAction::Tap;
     TouchAction touchAction = TouchAction::Down;
     double x = 0.0, y = 0.0;  // touch: fractions of the window
+    Compare compare = Compare::Equal;  // expect-stat
 };
 
 struct Script {
@@ -111,6 +121,8 @@ class ScriptRunner {
     struct Hooks {
         // Writes the last frame to the file; false when it could not (it logs why).
         std::function<bool(const std::filesystem::path&)> screenshot;
+        // The last rendered frame's counts; null while nothing is rendered.
+        std::function<const render::FrameStats*()> stats;
     };
 
     // frameTime: real seconds a frame advances (turns `wait` into frames).

@@ -29,6 +29,11 @@ TEST(Options, ScreenshotNamesItsFile) {
     EXPECT_FALSE(parseOptions({}).options.screenshot);
 }
 
+TEST(Options, StatsAreOffUnlessAsked) {
+    EXPECT_TRUE(parseOptions({"--headless", "--stats"}).options.stats);
+    EXPECT_FALSE(parseOptions({"--headless"}).options.stats);
+}
+
 TEST(Options, EmptyLineKeepsTheDefaults) {
     auto r = parseOptions({});
     ASSERT_EQ(r.error, "");
@@ -72,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Options, UsageListsEveryOption) {
     for (const char* opt : {"--help", "--version", "--headless", "--dt", "--seed", "--data-dir",
-                            "--frames", "--scene", "--window", "--fullscreen", "--screenshot"})
+                            "--frames", "--scene", "--window", "--fullscreen", "--screenshot",
+                            "--stats"})
         EXPECT_NE(usage().find(opt), std::string::npos) << opt;
 }
 

@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/render/renderer.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
@@ -115,6 +118,13 @@ TEST(ScriptParse, MalformedLineIsNamedWithItsNumber) {
         {"touch 3 up 0.5 0.5", "finger 3 is not down"},
         {"touch 0 down 0.5", "touch takes 4 arguments, got 3; write: touch ID down|move|up X Y"},
         {"set-int Coins 3000000000", "does not fit a 32-bit stored integer"},
+        {"expect-stat drawCalls <= 200 1", "expect-stat takes 3 arguments, got 4; write: "
+                                           "expect-stat NAME <|<=|==|!=|>=|> VALUE"},
+        {"expect-stat drawcalls <= 200", "\"drawcalls\" is not a statistic; they are: drawCalls"},
+        {"expect-stat drawCalls =< 200", "\"=<\" is not one of < <= == != >= >"},
+        {"expect-stat drawCalls = 200", "\"=\" is not one of"},
+        {"expect-stat triangles < many", "\"many\" is not a number"},
+        {"expect-stat \"objects\" > 1", "\"objects\" is not a statistic"},
         {"click \"\"", "an empty name"},
         {"\"quit\"", "unknown command"},
     };
@@ -125,6 +135,33 @@ TEST(ScriptParse, MalformedLineIsNamedWithItsNumber) {
         EXPECT_EQ(p.error.rfind("bad.txt:3: ", 0), 0u) << p.error;
         EXPECT_NE(p.error.find(c.message), std::string::npos) << p.error;
         EXPECT_TRUE(p.script.commands.empty());
+    }
+}
+
+TEST(ScriptParse, ExpectStatReadsNameComparisonAndValue) {
+    using C = ScriptCommand::Compare;
+    struct Case {
+        const char* line;
+        const char* name;
+        C compare;
+        double value;
+    } cases[] = {
+        {"expect-stat drawCalls <= 200", "drawCalls", C::LessEqual, 200},
+        {"expect-stat triangles < 1e6", "triangles", C::Less, 1e6},
+        {"expect-stat cameras == 1", "cameras", C::Equal, 1},
+        {"expect-stat skippedCameras != 0", "skippedCameras", C::NotEqual, 0},
+        {"expect-stat objects >= +3", "objects", C::GreaterEqual, 3},
+        {"expect-stat culled > 0.5  # comment", "culled", C::Greater, 0.5},
+    };
+    for (const Case& c : cases) {
+        ScriptParse p = parseScript(c.line);
+        ASSERT_EQ(p.error, "") << c.line;
+        ASSERT_EQ(p.script.commands.size(), 1u);
+        const ScriptCommand& cmd = p.script.commands[0];
+        EXPECT_EQ(cmd.kind, Kind::ExpectStat) << c.line;
+        EXPECT_EQ(cmd.name, c.name) << c.line;
+        EXPECT_EQ(cmd.compare, c.compare) << c.line;
+        EXPECT_EQ(cmd.number, c.value) << c.line;
     }
 }
 
@@ -233,10 +270,12 @@ struct ScriptFixture : ::testing::Test {
         std::uint64_t frames = 0;
     };
     // Runs a script as the game's frame loop does.
-    Result run(const std::string& text, double dt = 1.0 / 60.0, bool withScreenshots = false) {
+    Result run(const std::string& text, double dt = 1.0 / 60.0, bool withScreenshots = false,
+               const render::FrameStats* stats = nullptr) {
         ScriptParse p = parseScript(text, "t.txt");
         EXPECT_EQ(p.error, "");
         ScriptRunner::Hooks hooks;
+        if (stats) hooks.stats = [stats] { return stats; };
         if (withScreenshots)
             hooks.screenshot = [this](const std::filesystem::path& f) {
                 shots.push_back(f);
@@ -385,6 +424,44 @@ TEST_F(ScriptFixture, ScreenshotsGoToTheRendererOrAreLoggedAsMissing) {
     EXPECT_TRUE(sink->contains("screenshot \"c.png\": nothing is rendered in this run"));
 }
 
+TEST_F(ScriptFixture, ExpectStatComparesTheLastRenderedFrame) {
+    render::FrameStats stats;
+    stats.drawCalls = 200;
+    stats.triangles = 123456;
+    stats.camerasRendered = 1;
+    stats.camerasSkipped = 1;
+    stats.objectsVisible = 1457;
+    struct Case {
+        const char* line;
+        const char* failure;  // empty: passes
+    } cases[] = {
+        {"expect-stat drawCalls <= 200", ""},
+        {"expect-stat drawCalls < 200", "line 1: expect-stat drawCalls < 200: found 200"},
+        {"expect-stat drawCalls == 200", ""},
+        {"expect-stat drawCalls != 200", "found 200"},
+        {"expect-stat triangles > 100000", ""},
+        {"expect-stat triangles >= 200000", "found 123456"},
+        {"expect-stat cameras == 1", ""},
+        {"expect-stat skippedCameras == 0", "found 1"},
+        {"expect-stat objects >= 1000", ""},
+        {"expect-stat culled > 0", "found 0"},
+    };
+    for (const Case& c : cases) {
+        Result r = run(c.line, 1.0 / 60.0, false, &stats);
+        if (*c.failure == '\0') {
+            EXPECT_EQ(r.state, ScriptRunner::State::Finished) << c.line << ": " << r.failure;
+        } else {
+            EXPECT_EQ(r.state, ScriptRunner::State::Failed) << c.line;
+            EXPECT_NE(r.failure.find(c.failure), std::string::npos) << r.failure;
+        }
+    }
+    Result blind = run("frames 1\nexpect-stat drawCalls <= 200");
+    EXPECT_EQ(blind.state, ScriptRunner::State::Failed);
+    EXPECT_NE(blind.failure.find("line 2: expect-stat drawCalls <= 200: nothing is rendered"),
+              std::string::npos)
+        << blind.failure;
+}
+
 // --- the binary ------------------------------------------------------------------------
 
 struct Binary : ::testing::Test {
@@ -394,12 +471,15 @@ struct Binary : ::testing::Test {
     }();
     ~Binary() override { std::filesystem::remove_all(dir); }
 
-    // Exit code and stderr of the game run headless with `script`.
-    std::pair<int, std::string> run(const std::string& script, const std::string& data = "data") {
+    // Exit code and stderr of the game run headless with `script`; its
+    // standard output goes to out.txt.
+    std::pair<int, std::string> run(const std::string& script, const std::string& data = "data",
+                                    const std::string& options = "") {
         std::ofstream(dir / "s.txt") << script;
         const std::string cmd = std::string(TQ_BINARY) + " --headless --data-dir " +
                                 (dir / data).string() + " --script " + (dir / "s.txt").string() +
-                                " 2> " + (dir / "err.txt").string();
+                                " " + options + " > " + (dir / "out.txt").string() + " 2> " +
+                                (dir / "err.txt").string();
         const int status = std::system(cmd.c_str());
         std::ifstream err(dir / "err.txt");
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
@@ -421,6 +501,29 @@ TEST_F(Binary, ExitCodesFollowTheScript) {
     EXPECT_NE(badErr.find("s.txt:2: \"five\" is not a whole number"), std::string::npos) << badErr;
     // Nothing ran: not even the store was opened.
     EXPECT_FALSE(std::filesystem::exists(dir / "untouched"));
+}
+
+TEST_F(Binary, RendererCountsAreCheckedAndPrintedOncePerSecond) {
+    // The hunt with its objective panel up: the level camera covers the
+    // player's, which is skipped.
+    auto [code, err] = run(
+        "frames 62\nexpect-stat cameras >= 1\nexpect-stat skippedCameras == 1\n"
+        "expect-stat drawCalls <= 200\nexpect-stat objects > 10\nexpect-stat triangles > 1000\n",
+        "data", "--scene 5 --window 320x180 --stats");
+    EXPECT_EQ(code, 0) << err;
+    std::ifstream out(dir / "out.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(out, l);)
+        if (l.rfind("stats: ", 0) == 0) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 1u);  // after 60 frames of 1/60 s
+    EXPECT_NE(lines[0].find(" (1 skipped), "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("| Main Camera: skipped |"), std::string::npos) << lines[0];
+
+    auto [over, overErr] = run("frames 2\nexpect-stat drawCalls < 1\n", "data",
+                               "--scene 5 --window 320x180");
+    EXPECT_EQ(over, 1);
+    EXPECT_NE(overErr.find("line 2: expect-stat drawCalls < 1: found "), std::string::npos)
+        << overErr;
 }
 
 }  // namespace
