@@ -77,6 +77,7 @@ class AudioSource : public Component {
     };
     void start(Voice& v, ClipPtr c, float volumeScale);
     AudioSystem* system_ = nullptr;
+    std::size_t systemSlot_ = 0;  // place in the system's list of sources
     Voice main_;
     std::vector<Voice> oneShots_;
     Vec3 lastRelative_{0.f};  // listener-space position last frame (Doppler)

@@ -124,6 +124,7 @@ AudioSystem::AudioSystem(Engine& engine, AudioOutput output) : engine_(engine), 
 
 AudioSystem::~AudioSystem() {
     for (AudioSource* s : sources_) {
+        if (!s) continue;
         releaseVoice(s->main_.backend);
         for (auto& v : s->oneShots_) releaseVoice(v.backend);
         s->system_ = nullptr;
@@ -148,14 +149,24 @@ AudioSystem& AudioSystem::install(Engine& engine, AudioOutput output) {
     return *s;
 }
 
-void AudioSystem::add(AudioSource& s) { sources_.push_back(&s); }
+void AudioSystem::add(AudioSource& s) {
+    s.systemSlot_ = sources_.size();
+    sources_.push_back(&s);
+}
 
 void AudioSystem::remove(AudioSource& s) {
     if (device_) {
         releaseVoice(s.main_.backend);
         for (auto& v : s.oneShots_) releaseVoice(v.backend);
     }
-    std::erase(sources_, &s);
+    // A hole keeps the others' order without a walk over every source;
+    // the holes go once they are half the list.
+    if (s.systemSlot_ >= sources_.size() || sources_[s.systemSlot_] != &s) return;
+    sources_[s.systemSlot_] = nullptr;
+    if (++holes_ * 2 <= sources_.size()) return;
+    std::erase(sources_, nullptr);
+    holes_ = 0;
+    for (std::size_t i = 0; i < sources_.size(); ++i) sources_[i]->systemSlot_ = i;
 }
 
 GameObject* AudioSystem::listenerObject() const {
@@ -250,6 +261,7 @@ void AudioSystem::render(Engine& engine) {
     const double dt = paused_ ? 0.0 : engine.time().unscaledDeltaTime;
     const std::uint64_t frame = engine.time().frameCount;
     for (AudioSource* s : sources_) {
+        if (!s) continue;
         advance(*s, dt, frame);
         if (device_) sync(*s);
     }

@@ -70,7 +70,8 @@ class AudioSystem : public System {
     AudioOutput output_;
     std::string deviceName_;
     std::unique_ptr<Device> device_;
-    std::vector<AudioSource*> sources_;
+    std::vector<AudioSource*> sources_;  // in the order they came; null = gone
+    std::size_t holes_ = 0;
     Ref<GameObject> listenerOverride_;
     bool paused_ = false;
 };

@@ -96,7 +96,7 @@ class Component : public Object {
     bool active_ = false;
     bool started_ = false;
     bool destroyed_ = false;
-    std::size_t index_ = 0;  // slot in the engine's list of created components
+    std::size_t index_ = 0;    // slot in the engine's list of created components
     std::uint64_t order_ = 0;  // attach order, the key in the engine's per-type lists
 };
 

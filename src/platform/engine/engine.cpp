@@ -49,8 +49,8 @@ void Engine::removeSystem(const System* system) {
 GameObject& Engine::createObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name), nextSerial_++));
     GameObject& o = *objects_.back();
-    byName_[o.name_].push_back(&o);  // the newest serial goes last
-    byTag_[o.tag_].push_back(&o);
+    byName_[o.name_].entries.push_back({o.serial_, &o});  // the newest serial goes last
+    byTag_[o.tag_].entries.push_back({o.serial_, &o});
     if (parent) {
         // Created under its parent: the local pose starts at identity.
         o.transform().setParent(parent, false);
@@ -95,12 +95,13 @@ GameObject* Engine::findImpl(std::string_view path, bool includeInactive) const 
     auto named = byName_.find(std::string(path.substr(0, slash)));
     if (named == byName_.end()) return nullptr;
     if (slash == std::string_view::npos) {
-        for (GameObject* o : named->second)
-            if (visibleObject(*o)) return o;
+        for (const Named& n : named->second.entries)
+            if (n.object && visibleObject(*n.object)) return n.object;
         return nullptr;
     }
-    for (GameObject* o : named->second) {
-        if (o->dead_ || o->transform().parent()) continue;
+    for (const Named& n : named->second.entries) {
+        GameObject* o = n.object;
+        if (!o || o->transform().parent()) continue;
         Transform* t = o->transform().find(path.substr(slash + 1));
         if (t && visibleObject(t->gameObject())) return &t->gameObject();
     }
@@ -116,8 +117,8 @@ GameObject* Engine::findIncludingInactive(std::string_view nameOrPath) const {
 GameObject* Engine::findWithTag(std::string_view tag) const {
     auto it = byTag_.find(std::string(tag));
     if (it == byTag_.end()) return nullptr;
-    for (GameObject* o : it->second)
-        if (!o->destroyPending_ && o->activeInHierarchy_) return o;
+    for (const Named& n : it->second.entries)
+        if (n.object && !n.object->destroyPending_ && n.object->activeInHierarchy_) return n.object;
     return nullptr;
 }
 
@@ -125,8 +126,9 @@ std::vector<GameObject*> Engine::findGameObjectsWithTag(std::string_view tag) co
     std::vector<GameObject*> out;
     auto it = byTag_.find(std::string(tag));
     if (it == byTag_.end()) return out;
-    for (GameObject* o : it->second)
-        if (!o->destroyPending_ && o->activeInHierarchy_) out.push_back(o);
+    for (const Named& n : it->second.entries)
+        if (n.object && !n.object->destroyPending_ && n.object->activeInHierarchy_)
+            out.push_back(n.object);
     return out;
 }
 
@@ -203,19 +205,26 @@ void Engine::unindexComponent(Component& c) {
 }
 
 void Engine::indexObject(ObjectIndex& index, const std::string& key, GameObject& o) {
-    auto& v = index[key];
+    auto& v = index[key].entries;
     auto at = std::upper_bound(v.begin(), v.end(), o.serial_,
-                               [](std::uint64_t s, const GameObject* g) { return s < g->serial_; });
-    v.insert(at, &o);
+                               [](std::uint64_t s, const Named& n) { return s < n.serial; });
+    v.insert(at, {o.serial_, &o});
 }
 
 void Engine::unindexObject(ObjectIndex& index, const std::string& key, GameObject& o) {
     auto it = index.find(key);
     if (it == index.end()) return;
-    auto& v = it->second;
+    NamedList& list = it->second;
+    auto& v = list.entries;
     auto at = std::lower_bound(v.begin(), v.end(), o.serial_,
-                               [](const GameObject* g, std::uint64_t s) { return g->serial_ < s; });
-    if (at != v.end() && *at == &o) v.erase(at);
+                               [](const Named& n, std::uint64_t s) { return n.serial < s; });
+    // Past the holes an earlier name or tag of this same object left.
+    while (at != v.end() && at->serial == o.serial_ && at->object != &o) ++at;
+    if (at == v.end() || at->object != &o) return;
+    at->object = nullptr;
+    if (++list.holes * 2 <= v.size()) return;
+    std::erase_if(v, [](const Named& n) { return !n.object; });
+    list.holes = 0;
     if (v.empty()) index.erase(it);
 }
 

@@ -210,8 +210,17 @@ class Engine {
         std::vector<TypeEntry> entries;  // by (object, order)
         std::size_t holes = 0;
     };
-    // Objects sharing a name or a tag, by serial.
-    using ObjectIndex = std::unordered_map<std::string, std::vector<GameObject*>>;
+    // Objects sharing a name or a tag, by serial; a gone one leaves a hole
+    // (null) until the holes are half the list.
+    struct Named {
+        std::uint64_t serial = 0;
+        GameObject* object = nullptr;
+    };
+    struct NamedList {
+        std::vector<Named> entries;
+        std::size_t holes = 0;
+    };
+    using ObjectIndex = std::unordered_map<std::string, NamedList>;
     static bool visible(const Component& c, bool includeInactive) {
         const GameObject& o = *c.owner_;
         return !o.destroyPending_ && (includeInactive || o.activeInHierarchy_);

@@ -106,6 +106,10 @@ SequenceTask* Scheduler::add(Sequence::Handle h, const Ref<Component>& owner) {
     t->owned = owner.get() != nullptr;
     t->id = nextId_++;
     h.promise().task = t.get();
+    if (t->owned) {
+        t->ownerKey = owner.get();
+        byOwner_[t->ownerKey].push_back(t.get());
+    }
     tasks_.push_back(std::move(t));
     return tasks_.back().get();
 }
@@ -144,8 +148,11 @@ void Scheduler::stop(SequenceId id) {
 }
 
 void Scheduler::stopAll(const Component* owner) {
-    for (auto& t : tasks_)
-        if (t->owned && t->owner.get() == owner) stopTask(*t);
+    auto it = byOwner_.find(owner);
+    if (it == byOwner_.end()) return;
+    // stopTask adds and frees nothing: the list stays as it is meanwhile.
+    for (SequenceTask* t : it->second)
+        if (t->owner.get() == owner) stopTask(*t);
 }
 
 void Scheduler::stopEverything() {
@@ -216,8 +223,15 @@ void Scheduler::collect() {
         if (t->parent && t->parent->child == t.get()) t->parent->child = nullptr;
         if (t->child && t->child->parent == t.get()) t->child->parent = nullptr;
     }
-    for (auto& t : tasks_)
-        if (dead(t)) t->handle.destroy();
+    for (auto& t : tasks_) {
+        if (!dead(t)) continue;
+        t->handle.destroy();
+        if (!t->owned) continue;
+        auto it = byOwner_.find(t->ownerKey);
+        if (it == byOwner_.end()) continue;
+        std::erase(it->second, t.get());
+        if (it->second.empty()) byOwner_.erase(it);
+    }
     tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), dead), tasks_.end());
 }
 

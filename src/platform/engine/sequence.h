@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/ref.h"
@@ -88,7 +89,8 @@ struct SequenceTask {
     Sequence::Handle handle;
     Scheduler* scheduler = nullptr;
     Ref<Component> owner;
-    bool owned = false;  // false for engine-level sequences without an owner
+    bool owned = false;                   // false for engine-level sequences without an owner
+    const Component* ownerKey = nullptr;  // the owner as started, for the per-owner list
     SequenceId id = 0;
     WaitKind wait = WaitKind::None;
     double due = 0.0;
@@ -168,6 +170,9 @@ class Scheduler {
     void resume(SequenceTask& t);
 
     std::vector<std::unique_ptr<SequenceTask>> tasks_;
+    // Each owner's tasks in tasks_ order, so stopping an owner's sequences
+    // (every enabling and hiding does) walks only its own.
+    std::unordered_map<const Component*, std::vector<SequenceTask*>> byOwner_;
     std::size_t finished_ = 0;  // done or stopped since the last collect
     SequenceId nextId_ = 1;
     Clock clock_;

@@ -25,17 +25,41 @@ std::size_t NpcRoster::count() const {
         std::count_if(npcs.begin(), npcs.end(), [](const Ref<NpcAgent>& r) { return r.get() != nullptr; }));
 }
 
+std::uint64_t NpcRoster::keyOf(const NpcAgent& npc) {
+    // Slot and generation: a later object at the same address has another key.
+    return (std::uint64_t{npc.slot()} << 32) | npc.generation();
+}
+
+void NpcRoster::syncEntered() const {
+    if (enteredFor_ == npcs.size()) return;
+    entered_.clear();
+    for (const Ref<NpcAgent>& r : npcs)
+        if (const NpcAgent* a = r.get()) entered_.insert(keyOf(*a));
+    enteredFor_ = npcs.size();
+}
+
 bool NpcRoster::contains(const NpcAgent& npc) const {
-    return std::any_of(npcs.begin(), npcs.end(), [&](const Ref<NpcAgent>& r) { return r.get() == &npc; });
+    syncEntered();
+    if (!entered_.count(keyOf(npc))) return false;
+    // Rare (a second registration): confirm against the list itself.
+    return std::any_of(npcs.begin(), npcs.end(),
+                       [&](const Ref<NpcAgent>& r) { return r.get() == &npc; });
 }
 
 void NpcRoster::RegisterNPC(NpcAgent& npc) {
-    if (!contains(npc)) npcs.emplace_back(&npc);
+    if (contains(npc)) return;
+    npcs.emplace_back(&npc);
+    entered_.insert(keyOf(npc));
+    enteredFor_ = npcs.size();
 }
 
 void NpcRoster::UnregisterNPC(NpcAgent& npc) {
     // Entries whose agent is gone go with it: they can never die again.
+    const bool inLine = enteredFor_ == npcs.size();
     std::erase_if(npcs, [&](const Ref<NpcAgent>& r) { return !r || r.get() == &npc; });
+    // Keys of agents that are gone can match no live agent; they may stay.
+    entered_.erase(keyOf(npc));
+    enteredFor_ = inLine ? npcs.size() : static_cast<std::size_t>(-1);
     if (npcs.empty()) missionEmptied();
 }
 

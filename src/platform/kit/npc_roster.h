@@ -9,6 +9,8 @@
 // the next removal; count() and every walk over the list skip them.
 
 #include <cstddef>
+#include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -87,8 +89,16 @@ protected:
 
 private:
     void missionEmptied();
+    static std::uint64_t keyOf(const NpcAgent& npc);
+    // Brings `entered_` in line with `npcs` after a change made elsewhere.
+    void syncEntered() const;
+
     bool emptinessPending_ = false;  // a drop waits for the update's emptiness test
     NpcTargetGrid grid_;
+    // Who is in `npcs`, by handle, so that the duplicate test walks nothing;
+    // worked out again whenever `npcs` has another size than it describes.
+    mutable std::unordered_set<std::uint64_t> entered_;
+    mutable std::size_t enteredFor_ = 0;
 };
 
 }  // namespace tq

@@ -89,7 +89,8 @@ struct NavWorld::Impl {
     int capacity = 0;
     int members = 0;                     // agents in the crowd
     std::vector<NavAgent*> byIndex;      // crowd slot -> agent
-    std::vector<Ref<NavAgent>> enabled;  // every enabled agent, on the mesh or not
+    std::vector<Ref<NavAgent>> enabled;  // every enabled agent, on the mesh or not; null = left
+    std::size_t enabledHoles = 0;
     int polygons = 0;
     int tiles = 0;
 
@@ -355,13 +356,24 @@ void NavWorld::rebuildCrowd() {
 }
 
 void NavWorld::agentEnabled(NavAgent& agent) {
+    agent.enabledSlot_ = static_cast<int>(impl_->enabled.size());
     impl_->enabled.emplace_back(&agent);
     join(agent);
 }
 
 void NavWorld::agentDisabled(NavAgent& agent) {
     leave(agent);
-    std::erase_if(impl_->enabled, [&](const Ref<NavAgent>& r) { return !r || r.get() == &agent; });
+    // A hole keeps the others' order (the crowd is rebuilt in it) without a
+    // walk over every agent; holes go once they are half the list.
+    auto& list = impl_->enabled;
+    const auto slot = static_cast<std::size_t>(agent.enabledSlot_);
+    agent.enabledSlot_ = -1;
+    if (slot >= list.size() || list[slot].get() != &agent) return;
+    list[slot] = nullptr;
+    if (++impl_->enabledHoles * 2 <= list.size()) return;
+    std::erase_if(list, [](const Ref<NavAgent>& r) { return !r; });
+    impl_->enabledHoles = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->enabledSlot_ = static_cast<int>(i);
 }
 
 bool NavWorld::join(NavAgent& agent) {

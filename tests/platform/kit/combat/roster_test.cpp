@@ -88,6 +88,40 @@ TEST_F(Roster, AgentsEnterOnceEachInCreationOrder) {
     EXPECT_EQ(a.NpcRosterComponent.get(), &r);
 }
 
+TEST_F(Roster, ADuplicateIsRefusedAfterRemovalsAndChangesMadeToTheListDirectly) {
+    enterScene(5);
+    NpcRoster& r = roster();
+    NpcAgent& a = animal("A", Vec3(0.f, 0.f, 5.f));
+    NpcAgent& b = animal("B", Vec3(1.f, 0.f, 5.f));
+    NpcAgent& c = animal("C", Vec3(2.f, 0.f, 5.f));
+
+    // Out and back in: once, at the end.
+    r.UnregisterNPC(b);
+    r.RegisterNPC(b);
+    r.RegisterNPC(b);
+    ASSERT_EQ(r.npcs.size(), 3u);
+    EXPECT_EQ(r.npcs[2].get(), &b);
+
+    // The list emptied and refilled by hand: what it holds now is what counts.
+    r.npcs.clear();
+    r.RegisterNPC(c);
+    r.npcs.emplace_back(&a);
+    r.RegisterNPC(a);
+    r.RegisterNPC(c);
+    ASSERT_EQ(r.npcs.size(), 2u);
+    EXPECT_EQ(r.npcs[0].get(), &c);
+    EXPECT_EQ(r.npcs[1].get(), &a);
+    EXPECT_TRUE(r.contains(a));
+    EXPECT_FALSE(r.contains(b));
+
+    // A destroyed agent's entry does not keep a newcomer out.
+    engine.destroy(&c.gameObject());
+    frames(1);
+    NpcAgent& d = animal("D", Vec3(3.f, 0.f, 5.f));
+    EXPECT_TRUE(r.contains(d));
+    EXPECT_EQ(r.count(), 2u);
+}
+
 // --- the follower move --------------------------------------------------------
 
 struct FollowerCase {

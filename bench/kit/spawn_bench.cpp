@@ -1,0 +1,151 @@
+// Bringing many animals into a running level: each is built in its own batch
+// (model, body, damage receiver, agent, and for walking animals a navigation
+// agent), enters the roster and finds the player; a tenth of a second later
+// every walking one re-places its navigation agent. The level already holds a player, the "NPC
+// Manager" and a forest of 2,000 trees, so that anything scanning the scene per animal shows.
+// Figures print as milliseconds for the whole herd and fractions of a 16.7 ms frame, measured in
+// this run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "platform/engine/engine.h"
+#include "platform/kit/arm_player.h"
+#include "platform/kit/damage_receiver.h"
+#include "platform/kit/kit_layers.h"
+#include "platform/kit/npc_agent.h"
+#include "platform/kit/npc_roster.h"
+#include "platform/kit/player_builder.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/nav/nav_world.h"
+#include "platform/physics/collider.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
+
+namespace {
+
+using namespace tq;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr float kSide = 300.f;  // metres of flat ground
+
+struct Level {
+    Engine engine{11};
+    std::shared_ptr<render::Mesh> body = render::meshes::box(Vec3(0.5f, 1.f, 1.3f));
+
+    Level() {
+        Engine::Batch batch(engine);
+        GameObject& floor = engine.createObject("Floor");
+        floor.transform().setPosition({0.f, -0.5f, 0.f});
+        auto& ground = floor.addComponent<BoxCollider>();
+        ground.setSize({kSide, 1.f, kSide});
+        ground.setStatic(true);
+        auto trunk = render::meshes::box(Vec3(0.4f, 6.f, 0.4f));
+        Random& r = engine.random();
+        for (int i = 0; i < 2000; ++i) {
+            GameObject& t = engine.createObject("Pine");
+            t.transform().setPosition({r.range(-140.f, 140.f), 3.f, r.range(-140.f, 140.f)});
+            t.addComponent<render::MeshRenderer>(
+                trunk, render::Material::lit(Vec4(0.3f, 0.5f, 0.2f, 1.f)));
+        }
+        kit::PlayerRig rig = kit::buildPlayer(engine, {});
+        kit::armPlayer(engine, *rig.player, *rig.weapons);
+        engine.createObject("NPC Manager").addComponent<NpcRoster>();
+    }
+
+    void spawn(const Vec3& at, bool walks) {
+        Engine::Batch batch(engine);
+        GameObject& o = engine.createObject("Deer");
+        o.setLayer(kit::kNpcLayer);
+        o.setTag(kit::kFleshTag);
+        o.transform().setPosition(at);
+        o.addComponent<render::MeshRenderer>(body, render::Material::lit(Vec4(1.f)));
+        auto& box = o.addComponent<BoxCollider>();
+        box.setSize({0.6f, 1.9f, 1.6f});
+        box.setCenter({0.f, 0.95f, 0.1f});
+        o.addComponent<DamageReceiver>().hitPoints = 60.f;
+        if (walks) o.addComponent<NavAgent>();
+        o.addComponent<NpcAgent>();
+    }
+};
+
+std::map<std::pair<int, bool>, double> gSpawnMs, gReplaceMs;
+
+void BM_SpawnAnimals(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool walks = state.range(1) != 0;
+    double spawn = 0.0, replace = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto level = std::make_unique<Level>();
+        NavWorld::of(level->engine).bake();
+        for (int i = 0; i < 3; ++i) level->engine.step(kFrame);
+        Random r(5);
+        state.ResumeTiming();
+
+        auto t0 = Clock::now();
+        for (int i = 0; i < n; ++i)
+            level->spawn({r.range(-140.f, 140.f), 0.f, r.range(-140.f, 140.f)}, walks);
+        auto t1 = Clock::now();
+        // The frame in which every spawn sequence re-places its agent.
+        double worst = 0.0;
+        for (int f = 0; f < 9; ++f) {
+            auto a = Clock::now();
+            level->engine.step(kFrame);
+            worst = std::max(worst, std::chrono::duration<double>(Clock::now() - a).count());
+        }
+        spawn += std::chrono::duration<double>(t1 - t0).count();
+        replace += worst;
+
+        state.PauseTiming();
+        if (level->engine.findObjectOfType<NpcRoster>()->count() != static_cast<std::size_t>(n))
+            state.SkipWithError("the roster missed animals");
+        level.reset();
+        state.ResumeTiming();
+    }
+    const double it = static_cast<double>(state.iterations());
+    gSpawnMs[{n, walks}] = 1e3 * spawn / it;
+    gReplaceMs[{n, walks}] = 1e3 * replace / it;
+    state.counters["spawn_ms"] = gSpawnMs[{n, walks}];
+    state.counters["next_frames_worst_ms"] = gReplaceMs[{n, walks}];
+    state.SetLabel(walks ? "walking (navigation agent)" : "standing");
+}
+BENCHMARK(BM_SpawnAnimals)
+    ->Args({500, 0})
+    ->Args({2000, 0})
+    ->Args({500, 1})
+    ->Args({2000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nspawning figures (2,000 trees, player, roster; one run)\n");
+    for (bool walks : {false, true}) {
+        for (int n : {500, 2000}) {
+            if (!gSpawnMs.count({n, walks})) continue;
+            const double ms = gSpawnMs[{n, walks}];
+            std::printf(
+                "  %d %s animals: created in %.2f ms (%.4f ms each); worst of the next frames "
+                "(agents re-placed): %.1f %% of a 16.7 ms frame\n",
+                n, walks ? "walking" : "standing", ms, ms / n,
+                100.0 * gReplaceMs[{n, walks}] * 1e-3 / kFrame);
+        }
+        if (gSpawnMs.count({500, walks}) && gSpawnMs.count({2000, walks}))
+            std::printf("  %s: per animal, 2000 / 500 = %.2f (1.0 is linear)\n",
+                        walks ? "walking" : "standing",
+                        (gSpawnMs[{2000, walks}] / 2000) / (gSpawnMs[{500, walks}] / 500));
+    }
+    std::printf("  goal: 2000 animals created in <= 5 ms\n");
+    return 0;
+}
