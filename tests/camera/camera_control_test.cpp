@@ -569,11 +569,16 @@ TEST_P(ScrollZoom, ChangesTheDistanceOnlyWhileOrbitingAndNeverWhileAiming) {
         engine.input().press("Tab");
         run(0.3);
     }
+    const int weaponBefore = arms.rack->currentWeapon;
     engine.input().setAxis("Mouse Scroll Wheel", c.axis);
     for (int i = 0; i < c.frames; ++i) frame();
     engine.input().setAxis("Mouse Scroll Wheel", 0.f);
     frame();
     EXPECT_NEAR(cam->zoomDistance, c.expected, 1e-4f);
+    run(0.5);
+    if (c.hold) {
+        EXPECT_EQ(arms.rack->currentWeapon, weaponBefore) << "the wheel zoomed instead";
+    }
 }
 
 const ScrollCase kScrolls[] = {

@@ -79,7 +79,10 @@ void InputMapper::update() {
     meleePressed = pressed(in, kMelee);
     cameraToggleHeld = held(in, kCameraToggle);
     cameraTogglePressed = pressed(in, kCameraToggle);
-    nextWeaponPressed = pressed(in, kNextWeapon) || in.axis(axes::kMouseScrollWheel) < 0.f;
+    // While the camera toggle is held the wheel zooms the third-person view
+    // instead of changing weapons.
+    nextWeaponPressed = pressed(in, kNextWeapon) ||
+                        (in.axis(axes::kMouseScrollWheel) < 0.f && !cameraToggleHeld);
     previousWeaponPressed = pressed(in, kPreviousWeapon);
     selectWeapon = -1;
     for (int i = 0; i < 9; ++i)
