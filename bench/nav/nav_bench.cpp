@@ -4,6 +4,7 @@
 // 16.7 ms frame measured in this run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_world.h"
 #include "platform/physics/collider.h"
+#include "platform/render/camera.h"
 
 namespace {
 
@@ -147,6 +149,73 @@ void BM_AgentsWalking(benchmark::State& state) {
 }
 BENCHMARK(BM_AgentsWalking)->Arg(200)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// The same walking at one density whatever the herd's size: the herd spreads
+// over a square that grows with it (160 agents a hectare: 250 in a square of
+// 125 m, 2,000 in one of 354 m), so that the cost per agent shows how
+// steering scales rather than how crowded it gets. With a viewer, a camera
+// and the player stand at the middle looking north, and the agents out of
+// their sight steer cheaply (NavWorld's unwatched agents).
+std::map<std::pair<int, bool>, double> gDenseSeconds;
+
+void BM_CrowdAtOneDensity(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool viewer = state.range(1) != 0;
+    const float half = 0.5f * std::sqrt(static_cast<float>(n) / 0.016f);
+    Engine engine(9);
+    buildMap(engine);
+    if (viewer) {
+        GameObject& player = engine.createObject("Player");
+        player.setTag("Player");
+        player.transform().setPosition({0.f, hills(0.f, 0.f) + 1.f, 0.f});
+        GameObject& eye = engine.createObject("Main Camera", &player.transform());
+        eye.transform().setLocalPosition({0.f, 0.7f, 0.f});
+        eye.addComponent<render::Camera>();
+    }
+    NavWorld& nav = NavWorld::of(engine);
+    nav.bake();
+    std::vector<NavAgent*> herd;
+    Random& rnd = engine.random();
+    {
+        Engine::Batch batch(engine);
+        while (static_cast<int>(herd.size()) < n) {
+            Vec3 p(rnd.range(-half, half), 0.f, rnd.range(-half, half)), onMesh;
+            if (!nav.samplePosition(Vec3(p.x, hills(p.x, p.z), p.z), 2.f, onMesh)) continue;
+            GameObject& o = engine.createObject("Deer");
+            o.transform().setPosition(onMesh);
+            NavAgent& a = o.addComponent<NavAgent>();
+            a.speed = 3.f;
+            herd.push_back(&a);
+        }
+    }
+    auto newGoal = [&](NavAgent& a) {
+        Vec3 p = a.transform().position();
+        float gx = std::clamp(p.x + rnd.range(-25.f, 25.f), -half, half);
+        float gz = std::clamp(p.z + rnd.range(-25.f, 25.f), -half, half);
+        a.setDestination(Vec3(gx, hills(gx, gz), gz));
+    };
+    for (NavAgent* a : herd) newGoal(*a);
+    for (int i = 0; i < 30; ++i) engine.step(kFrame);
+    const std::size_t perFrame = std::max<std::size_t>(1, herd.size() / 18);
+    std::size_t next = 0;
+    auto t0 = Clock::now();
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < perFrame; ++k) newGoal(*herd[next++ % herd.size()]);
+        engine.step(kFrame);
+    }
+    double s = std::chrono::duration<double>(Clock::now() - t0).count() /
+               static_cast<double>(state.iterations());
+    gDenseSeconds[{n, viewer}] = s;
+    state.counters["unwatched"] = static_cast<double>(nav.unwatchedCount());
+    int moving = 0;
+    for (NavAgent* a : herd) moving += glm::length(a->velocity()) > 0.5f ? 1 : 0;
+    state.counters["frame_pct"] = 100.0 * s / kFrame;
+    state.counters["us_per_agent"] = 1e6 * s / n;
+    state.counters["moving"] = moving;
+}
+BENCHMARK(BM_CrowdAtOneDensity)
+    ->ArgsProduct({{250, 1000, 2000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,5 +238,20 @@ int main(int argc, char** argv) {
         "  250 / 500 / 1000 agents: %.2f / %.2f / %.2f %% of a frame; 1000 costs %.1f x 250\n",
         pct(250), pct(500), pct(1000),
         gFrameSeconds.count(250) ? gFrameSeconds[1000] / gFrameSeconds[250] : -1.0);
+    for (bool viewer : {false, true}) {
+        auto share = [&](int n) {
+            return gDenseSeconds.count({n, viewer}) ? 100.0 * gDenseSeconds[{n, viewer}] / kFrame
+                                                    : -1.0;
+        };
+        auto perAgent = [&](int n) {
+            return gDenseSeconds.count({n, viewer}) ? 1e6 * gDenseSeconds[{n, viewer}] / n : -1.0;
+        };
+        std::printf(
+            "  one density, %s: 250 / 1000 / 2000 agents %.2f / %.2f / %.2f %% of a frame; per "
+            "agent %.2f / %.2f / %.2f us; per agent 2000 / 250: %.2f (goal <= 1.3)\n",
+            viewer ? "player and camera at the middle" : "no viewer (all steer in full)",
+            share(250), share(1000), share(2000), perAgent(250), perAgent(1000), perAgent(2000),
+            perAgent(250) > 0 ? perAgent(2000) / perAgent(250) : -1.0);
+    }
     return 0;
 }

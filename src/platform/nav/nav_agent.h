@@ -54,6 +54,7 @@ class NavAgent : public Component {
     NavWorld* world_ = nullptr;
     int crowdIndex_ = -1;
     int enabledSlot_ = -1;  // place in the world's list of enabled agents
+    bool unwatched_ = false;  // out of every view: steers cheaply (see NavWorld)
     Vec3 destination_{0.f};
     Vec3 placedAt_{0.f};  // where the agent last put its object
     bool hasPath_ = false;

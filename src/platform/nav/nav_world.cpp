@@ -23,6 +23,8 @@
 #include "platform/nav/nav_bake.h"
 #include "platform/nav/nav_cache.h"
 #include "platform/physics/collider.h"
+#include "platform/render/camera.h"
+#include "platform/render/frustum.h"
 
 namespace tq {
 
@@ -192,6 +194,12 @@ NavPath NavWorld::calculatePath(const Vec3& from, const Vec3& to) const {
 
 std::size_t NavWorld::agentCount() const { return static_cast<std::size_t>(impl_->members); }
 
+std::size_t NavWorld::unwatchedCount() const {
+    std::size_t n = 0;
+    for (const NavAgent* a : impl_->byIndex) n += a && a->unwatched_ ? 1 : 0;
+    return n;
+}
+
 // --- [bake] ------------------------------------------------------------------
 
 NavWorld& NavWorld::of(Engine& engine) {
@@ -295,7 +303,7 @@ const NavBakeReport& NavWorld::bake() {
 
 namespace {
 
-dtCrowdAgentParams paramsFor(const NavAgent& a, float maxSpeed) {
+dtCrowdAgentParams paramsFor(const NavAgent& a, float maxSpeed, bool unwatched) {
     dtCrowdAgentParams p{};
     p.radius = std::clamp(a.radius, 0.05f, kMaxAgentRadius);
     p.height = std::max(a.height, 0.1f);
@@ -310,6 +318,12 @@ dtCrowdAgentParams paramsFor(const NavAgent& a, float maxSpeed) {
                     DT_CROWD_OPTIMIZE_TOPO;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = 0;
+    if (unwatched) {
+        // Nobody sees the difference: separation alone keeps it off its
+        // close neighbours, and the corridor is optimised when watched again.
+        p.collisionQueryRange = p.radius * 4.f;
+        p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION;
+    }
     return p;
 }
 
@@ -391,7 +405,8 @@ bool NavWorld::join(NavAgent& agent) {
     if (!impl_->nearest(agent.transform().position(), ext, onMesh)) return false;
     float p[3];
     toArr(onMesh, p);
-    dtCrowdAgentParams params = paramsFor(agent, agent.speed);
+    agent.unwatched_ = false;  // newcomers start watched
+    dtCrowdAgentParams params = paramsFor(agent, agent.speed, false);
     int idx = impl_->crowd->addAgent(p, &params);
     if (idx < 0) return false;
     if (impl_->crowd->getAgent(idx)->state == DT_CROWDAGENT_STATE_INVALID) {
@@ -507,6 +522,47 @@ Vec3 NavWorld::agentVelocity(const NavAgent& agent) const {
 
 // --- [frame] -----------------------------------------------------------------
 
+void NavWorld::updateWatched() {
+    auto& slots = impl_->byIndex;
+    // Where the views are: every active camera (its position and its view
+    // volume) and the player.
+    std::vector<Vec3> eyes;
+    std::vector<render::Frustum> views;
+    if (cheapWhenUnwatched_) {
+        for (const render::Camera* c : render::Camera::allCameras(engine_)) {
+            eyes.push_back(c->transform().position());
+            views.push_back(
+                render::Frustum::fromMatrix(c->projectionMatrix() * c->worldToCameraMatrix()));
+        }
+        for (const GameObject* p : engine_.findGameObjectsWithTag("Player"))
+            eyes.push_back(p->transform().position());
+    }
+    if (eyes.empty()) {
+        for (NavAgent* a : slots)
+            if (a) a->unwatched_ = false;
+        return;
+    }
+    auto watched = [&](const Vec3& p) {
+        for (const Vec3& e : eyes)
+            if (glm::distance(p, e) <= kWatchedRadius) return true;
+        for (const render::Frustum& f : views) {
+            bool inside = true;
+            for (const Vec4& pl : f.planes)
+                if (glm::dot(Vec3(pl), p) + pl.w < -kWatchedMargin) {
+                    inside = false;
+                    break;
+                }
+            if (inside) return true;
+        }
+        return false;
+    };
+    // A share of the agents each frame; one moves a few metres meanwhile,
+    // well within the margin.
+    const auto phase = static_cast<std::size_t>(engine_.time().frameCount % kWatchRecheckFrames);
+    for (std::size_t i = phase; i < slots.size(); i += kWatchRecheckFrames)
+        if (NavAgent* a = slots[i]) a->unwatched_ = !watched(a->transform().position());
+}
+
 void NavWorld::simulate(Engine& engine) {
     const float dt = engine.time().deltaTime;
     if (!(dt > 0.f) || !impl_->crowd || impl_->members == 0) return;
@@ -522,9 +578,11 @@ void NavWorld::simulate(Engine& engine) {
         if (join(*a) && hadPath) requestPath(*a, a->destination_);
     }
 
-    // 2. Settings to the crowd. On the last straight leg the agent is
+    // 2. Who is out of every view (steering cheaply), then the settings to
+    // the crowd. On the last straight leg the agent is
     // steered by velocity instead: the crowd's own easing into the end would
     // creep, while this brakes with the agent's acceleration.
+    updateWatched();
     for (std::size_t i = 0; i < slots.size(); ++i) {
         NavAgent* a = slots[i];
         if (!a) continue;
@@ -550,7 +608,7 @@ void NavWorld::simulate(Engine& engine) {
             toArr(vel, vv);
             crowd.requestMoveVelocity(idx, vv);
         }
-        dtCrowdAgentParams p = paramsFor(*a, top);
+        dtCrowdAgentParams p = paramsFor(*a, top, a->unwatched_);
         crowd.updateAgentParameters(idx, &p);
     }
 

@@ -87,6 +87,23 @@ class NavWorld : public System {
 
     std::size_t agentCount() const;
 
+    // --- agents out of sight steer cheaply. An agent farther than
+    // kWatchedRadius metres from every active camera and from the player
+    // (the object tagged "Player"), and outside every active camera's view
+    // (reflection cameras included) by kWatchedMargin metres, steers without
+    // obstacle avoidance or corridor optimisation and minds only its close
+    // neighbours; it still moves every frame, so where it is, isOnNavMesh()
+    // and hasPath() keep their meaning. Each agent is looked at again every
+    // kWatchRecheckFrames frames; newcomers start watched. A scene without
+    // cameras or player steers every agent in full.
+    static constexpr float kWatchedRadius = 60.f;
+    static constexpr float kWatchedMargin = 6.f;
+    static constexpr int kWatchRecheckFrames = 4;
+    // Agents steering cheaply now (diagnostics, tests, benchmarks).
+    std::size_t unwatchedCount() const;
+    // Turns the cheap steering off (every agent steers in full) or on.
+    void setCheapWhenUnwatched(bool on) { cheapWhenUnwatched_ = on; }
+
     // --- frame: steer the agents, then move and turn their objects.
     void simulate(Engine& engine) override;
     void sceneUnloading(Engine& engine) override;
@@ -109,6 +126,7 @@ class NavWorld : public System {
     bool pathPending(const NavAgent& agent) const;
     Vec3 agentVelocity(const NavAgent& agent) const;
     void rebuildCrowd();
+    void updateWatched();
 
     Engine& engine_;
     std::unique_ptr<Impl> impl_;
@@ -117,6 +135,7 @@ class NavWorld : public System {
     double cacheThreshold_ = 0.1;
     NavBakeReport report_;
     bool baked_ = false;
+    bool cheapWhenUnwatched_ = true;
 };
 
 }  // namespace tq
