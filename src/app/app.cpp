@@ -14,6 +14,9 @@
 #include "content/scenes.h"
 #include "frontend/fire_mode_settings.h"
 #include "platform/ads/house_ads.h"
+#include "platform/device/android_bridge.h"
+#include "platform/device/desktop_notifications.h"
+#include "platform/device/services_core.h"
 #include "platform/audio/audio_system.h"
 #include "platform/device/url_opener.h"
 #include "platform/engine/engine.h"
@@ -64,6 +67,8 @@ bool loadStartScene(Engine& engine, const Options& o) {
 const std::vector<std::string>& knownSettings() {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> k = ads::HouseAdSettings::keys();
+        k.push_back("probe.url");
+        k.push_back("device.installed-apps");
         return k;
     }();
     return keys;
@@ -147,6 +152,14 @@ int run(const Options& o) {
     ads::HouseAdSettings adSettings = ads::HouseAdSettings::from(*settings, engine->log());
     adSettings.consentFile = store->path().parent_path() / "consent.txt";
     ads::HouseAds::install(*engine, adSettings);
+    // Reminders in a file of their own beside the progress; headless runs
+    // show due ones in the game only.
+    device::DesktopNotifications::install(
+        *engine, {store->path().parent_path() / "notifications.txt", !o.headless});
+    engine->provide<device::ServicesCore>(std::make_shared<device::DesktopServicesCore>(*engine));
+    // The desktop's "installed" apps, for the promotion banners' test.
+    engine->provide<device::AndroidBridge>(
+        std::make_shared<device::PackageListBridge>(settings->list("device.installed-apps")));
 
     // Scenes set the render settings while they build; the GPU side comes
     // with the window.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/mission_scenes.h"
+#include "content/services_objects.h"
 #include "content/widgets.h"
 #include "frontend/lock_manager_manager.h"
 
@@ -95,9 +96,13 @@ void registerScenes(Engine& engine) {
     engine.registerScene(std::string(kLoadingScene), kLoadingBuildIndex, [startup](Engine& e) {
         startup(e);
         e.createObject("Startup").addComponent<PlaceholderStartup>();
+        addStartupServices(e);
     });
-    engine.registerScene(std::string(scenes::kMenu), 1,
-                         placeholder("main menu", {Way{"Continue", "PLAY", 2, -1}}));
+    SceneBuilder menu = placeholder("main menu", {Way{"Continue", "PLAY", 2, -1}});
+    engine.registerScene(std::string(scenes::kMenu), 1, [menu](Engine& e) {
+        menu(e);
+        addPromotionBanners(e, *e.find("Canvas"));
+    });
     engine.registerScene(std::string(scenes::kWeapon), 2,
                          placeholder("weapon shop", {Way{"Continue", "CONTINUE", 3, -1}}));
     engine.registerScene(
