@@ -19,7 +19,11 @@ Sequence InitializeServices::StartServices() {
         // 3. Any failure is dropped: nothing logged, nothing retried.
         *finished = true;
     });
-    co_await until([finished] { return *finished; });
+    // The frame keeps `finished`; the awaited lambda holds only a plain
+    // pointer, as closures with owning captures inside a co_await are torn
+    // down twice by this compiler.
+    const bool* ready = finished.get();
+    co_await until([ready] { return *ready; });
 }
 
 }  // namespace tq
