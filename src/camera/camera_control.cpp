@@ -133,6 +133,10 @@ void CameraControl::viewFrame(float now, float dt, float sdt) {
     const Transform& player = *playerObjTransform;
     const float timeScale = static_cast<float>(time().timeScale);
 
+    // A body thrown somewhere non-finite leaves the view where it was, and
+    // keeps the smoothing state clean for when it comes back.
+    if (!finite(player.position()) || !finite(player.right()) || !finite(player.up())) return;
+
     currentWeaponStateComponent = rack.currentWeaponState;
 
     // The toggle: a press enters third person at once; a tap (released within

@@ -651,5 +651,21 @@ TEST_F(CameraTest, ABrokenLookAngleLeavesTheViewWhereItWas) {
     EXPECT_NEAR(glm::length(view() - before), 0.f, 1e-3f);
 }
 
+TEST_F(CameraTest, ANonFiniteBodyPositionLeavesTheViewAndItFollowsAgainAfter) {
+    build();
+    run(1.0);
+    enterThirdPerson();
+    const Vec3 before = view();
+    rig.motor->setEnabled(false);  // the body stays where the case puts it
+    const float nan = std::nanf("");
+    rig.player->transform().setPosition(Vec3(nan, 0.f, nan));
+    run(0.2);
+    EXPECT_EQ(view(), before);
+    rig.player->transform().setPosition(Vec3(2.f, 0.f, 0.f));
+    run(2.0);
+    EXPECT_NEAR(cam->camPos.x, 2.f, 0.01f);
+    EXPECT_NEAR(orbitDistance(), 6.5f, 0.05f);
+}
+
 }  // namespace
 }  // namespace tq::test
