@@ -9,6 +9,7 @@
 #include "platform/kit/water_zone.h"
 #include "platform/physics/collider.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/renderer.h"
 
 namespace tq::content {
 
@@ -48,7 +49,13 @@ void buildPond(Engine& e, const PondShape& pond) {
     auto material = render::Material::water(Vec4(0.08f, 0.17f, 0.17f, 1.f));
     water.addComponent<render::MeshRenderer>(disc(pond.radius * 1.1f, 32), material).castShadows =
         false;
-    water.addComponent<Reflection>().reflectionQuality = Reflection::ReflectionQuality::Medium;
+    // A reflection texture no taller than the screen: small screens (and
+    // the software renderer's small test windows) keep the cheap one.
+    Reflection& mirror = water.addComponent<Reflection>();
+    const auto* renderer = e.service<render::Renderer>();
+    mirror.reflectionQuality = renderer && renderer->screenHeight() >= 512
+                                   ? Reflection::ReflectionQuality::Medium
+                                   : Reflection::ReflectionQuality::Low;
 
     // Wading and the underwater view: the square inside the open water.
     BoxCollider& volume = water.addComponent<BoxCollider>();
