@@ -13,7 +13,7 @@ inline constexpr const char* kRenderDemoScene = "renderdemo";
 inline constexpr int kRenderDemoBuildIndex = 21;
 // The same corner with no panel, for the application icon.
 inline constexpr const char* kIconScene = "icon";
-inline constexpr int kIconBuildIndex = 22;
+inline constexpr int kIconBuildIndex = 23;
 
 void registerRenderDemo(Engine& engine);
 
