@@ -2,6 +2,7 @@
 // the plane and matrix helpers; the clean-up.
 #include "camera/reflection.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/engine/engine.h"
@@ -24,6 +25,27 @@ int sizeFor(Reflection::ReflectionQuality q, int current) {
     }
     return current;  // a value outside the three keeps the size
 }
+// The part of `cam`'s view that `box` covers, viewport units, widened by
+// what the ripples may shift; none when part of it is behind the camera.
+std::optional<Vec4> screenRegion(const Camera& cam, const render::Bounds& box) {
+    constexpr float kMargin = 0.03f;
+    if (box.empty) return std::nullopt;
+    const Mat4 viewProj = cam.projectionMatrix() * cam.worldToCameraMatrix();
+    Vec2 lo(1.f), hi(0.f);
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner((i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
+                          (i & 4) ? box.max.z : box.min.z);
+        const Vec4 clip = viewProj * Vec4(corner, 1.f);
+        if (clip.w <= 1e-4f) return std::nullopt;
+        const Vec2 v = Vec2(clip) / clip.w * 0.5f + 0.5f;
+        lo = glm::min(lo, v);
+        hi = glm::max(hi, v);
+    }
+    lo = glm::clamp(lo - kMargin, Vec2(0.f), Vec2(1.f));
+    hi = glm::clamp(hi + kMargin, Vec2(0.f), Vec2(1.f));
+    return Vec4(lo, glm::max(hi - lo, Vec2(0.f)));
+}
+
 }  // namespace
 
 // Ends the pass as step 17 and 18 do, on every way out: the pixel-light
@@ -91,8 +113,9 @@ void Reflection::onWillRenderObject(Camera&) {
     reflectionCamera->setProjectionMatrix(cam->calculateObliqueMatrix(clip));
     // 13.
     reflectionCamera->cullingMask = m_ReflectLayers & ~(1u << kNeverReflectedLayer);
-    // 14.
+    // 14. Drawn only where the water shows from this camera.
     reflectionCamera->targetTexture = m_ReflectionTexture;
+    reflectionCamera->drawRegion = screenRegion(*cam, renderer->worldBounds());
     // 15. A mirrored view reverses the triangles' winding.
     if (engineRenderer) engineRenderer->settings().invertCulling = true;
     Transform& rt = reflectionCamera->transform();

@@ -96,6 +96,33 @@ const LayerCase kLayers[] = {
 INSTANTIATE_TEST_SUITE_P(Reflection, MirrorLayers, ::testing::ValuesIn(kLayers),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(Mirrors, TheMirrorDrawsOnlyWhereTheWaterShows) {
+    // A small pond off to the right: the mirror draws a patch round it. The
+    // box stands where the view of the pond's middle goes once mirrored.
+    pondRenderer->mesh = meshes::plane(2.f, 2.f);
+    pond->transform().setPosition(Vec3(3.f, 0.f, 3.f));
+    addObject("Red", meshes::box(Vec3(1.5f)), kRed, Vec3(4.5f, 1.04f, 7.5f));
+    // Its image would fall on the left of the view, nowhere near the water.
+    addObject("Green", meshes::box(Vec3(1.5f)), kGreen, Vec3(-4.f, 1.f, 3.f));
+    frame();
+    const Camera* mirror = reflection->reflectionCameras().at(0);
+    ASSERT_TRUE(mirror->drawRegion);
+    const Vec4 region = *mirror->drawRegion;
+    EXPECT_GT(region.x, 0.5f) << "the pond is right of the middle";
+    EXPECT_LT(region.z * region.w, 0.1f) << "a small share of the view";
+    const Vec3 v = main->worldToViewportPoint(Vec3(3.f, 0.f, 3.f));
+    EXPECT_TRUE(v.x > region.x && v.x < region.x + region.z && v.y > region.y &&
+                v.y < region.y + region.w);
+    EXPECT_TRUE(near(at(Vec3(3.f, 0.f, 3.f)), kRed)) << "the box's image in the pond";
+    // The mirror draws the red box only: what falls outside its patch is culled.
+    const FrameStats& st = renderer->stats();
+    ASSERT_EQ(st.cameraCount, 2u);
+    const CameraStats& drawnByMirror =
+        std::string(st.cameras[0].name.data()).starts_with("Mirror") ? st.cameras[0]
+                                                                     : st.cameras[1];
+    EXPECT_EQ(drawnByMirror.objects, 1);
+}
+
 TEST_F(Mirrors, TwoCamerasGetTwoReflectionCamerasNamedByIdsAndShareOneTexture) {
     Camera& second = addCamera("Second Camera", Vec3(3.f, 3.f, -6.f));
     second.transform().lookAt(Vec3(0.f, 0.f, 3.f));

@@ -46,6 +46,11 @@ class Camera : public Component {
     float depth = 0.f;
     // Null: the screen.
     std::shared_ptr<RenderTexture> targetTexture;
+    // Only this part of the target is cleared and drawn, viewport units
+    // (x, y, width, height from the bottom-left); the projection stays the
+    // whole target's. None: all of it. A mirror draws only where its water
+    // shows on screen.
+    std::optional<Vec4> drawRegion;
 
     // Width over height: set by hand, else the target's.
     float aspect() const;

@@ -258,6 +258,36 @@ CameraStats* Renderer::cameraStats(const Camera& camera) {
 
 // --- [camera] --------------------------------------------------------------------
 
+Mat4 Renderer::regionCrop(const Camera& camera) {
+    Mat4 crop(1.f);
+    if (!camera.drawRegion) return crop;
+    // Clip space squeezed so that the region fills it: what lies outside
+    // the region is culled as if out of view.
+    const Vec4 r = glm::clamp(*camera.drawRegion, Vec4(0.f), Vec4(1.f));
+    const Vec2 size = glm::max(Vec2(r.z, r.w), Vec2(1e-4f));
+    const Vec2 centre = (Vec2(r.x, r.y) + size * 0.5f) * 2.f - 1.f;  // NDC
+    crop[0][0] = 1.f / size.x;
+    crop[1][1] = 1.f / size.y;
+    crop[3][0] = -centre.x / size.x;
+    crop[3][1] = -centre.y / size.y;
+    return crop;
+}
+
+void Renderer::setDrawRegion(const Camera& camera, const GpuTarget& target) {
+    if (!camera.drawRegion) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    // Whole pixels that cover the region.
+    const Vec4 r = glm::clamp(*camera.drawRegion, Vec4(0.f), Vec4(1.f));
+    const float w = static_cast<float>(target.width), h = static_cast<float>(target.height);
+    const int x0 = static_cast<int>(std::floor(r.x * w)), y0 = static_cast<int>(std::floor(r.y * h));
+    const int x1 = static_cast<int>(std::ceil(std::min(r.x + r.z, 1.f) * w));
+    const int y1 = static_cast<int>(std::ceil(std::min(r.y + r.w, 1.f) * h));
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+}
+
 void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
     Camera* const outer = Camera::s_current;
     Camera::s_current = &camera;
@@ -277,7 +307,7 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
     const Mat4 projection = camera.projectionMatrix();
     const Mat4 viewProj = projection * view;
     const Vec3 eye = camera.position();
-    const Frustum frustum = Frustum::fromMatrix(viewProj);
+    const Frustum frustum = Frustum::fromMatrix(regionCrop(camera) * viewProj);
     for (MeshRenderer* r : scene.renderers) {
         if (!r->isActiveAndEnabled() || !r->mesh || r->mesh->vertexCount() == 0) continue;
         if (!(camera.cullingMask & (1u << r->gameObject().layer()))) continue;
@@ -310,7 +340,7 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
                                              : gpu.screenTarget(screenWidth_, screenHeight_);
     glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, target.width, target.height);
-    glDisable(GL_SCISSOR_TEST);
+    setDrawRegion(camera, target);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     const Vec4 bg = camera.backgroundColor;
@@ -413,6 +443,7 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
                           static_cast<float>(camera.engine().time().time), target.color};
     drawObjects(pass, water);
     drawDebugLines(camera, viewProj);
+    glDisable(GL_SCISSOR_TEST);
     target.drawn = true;
 
     --passDepth_;

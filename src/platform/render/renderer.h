@@ -36,6 +36,7 @@ namespace tq::render {
 class Camera;
 class DebugLinePass;
 class Mesh;
+struct GpuTarget;
 class RenderTexture;
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
@@ -165,6 +166,10 @@ class Renderer : public System {
     struct Pass;
     void gather(const Engine& engine, FrameScene& scene);
     void drawCamera(Camera& camera, const FrameScene& scene);
+    // Scissors the bound target to the camera's drawRegion, if it has one.
+    void setDrawRegion(const Camera& camera, const GpuTarget& target);
+    // Clip space narrowed to the camera's drawRegion (identity without one).
+    static Mat4 regionCrop(const Camera& camera);
     struct WaterView;
     // Draws a pass's sorted draws, grouped as settings ask.
     void drawObjects(Pass& pass, const WaterView& view);
