@@ -21,6 +21,7 @@ ProgressStore& Component::store() const { return engine().store(); }
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    if (owner_) ++owner_->engine().structureVersion_;
     if (created_ && !destroyed_) engine().applyLifecycle(*this);
 }
 

@@ -49,6 +49,7 @@ void Engine::removeSystem(const System* system) {
 GameObject& Engine::createObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name), nextSerial_++));
     GameObject& o = *objects_.back();
+    ++structureVersion_;
     byName_[o.name_].entries.push_back({o.serial_, &o});  // the newest serial goes last
     byTag_[o.tag_].entries.push_back({o.serial_, &o});
     if (parent) {
@@ -61,6 +62,7 @@ GameObject& Engine::createObject(std::string name, Transform* parent) {
 
 void Engine::destroy(GameObject* object) {
     if (!object || object->destroyPending_) return;
+    ++structureVersion_;
     std::vector<GameObject*> sub;
     preOrder(*object, sub);
     for (GameObject* o : sub) o->destroyPending_ = true;
@@ -166,6 +168,7 @@ const std::vector<Engine::TypeList*>& Engine::listsMatching(Component& c) const 
 }
 
 void Engine::indexComponent(Component& c) {
+    ++structureVersion_;
     c.order_ = nextComponentOrder_++;
     const std::uint64_t object = c.owner_->serial_;
     for (TypeList* list : listsMatching(c)) {
@@ -185,6 +188,7 @@ void Engine::indexComponent(Component& c) {
 }
 
 void Engine::unindexComponent(Component& c) {
+    ++structureVersion_;
     const std::uint64_t object = c.owner_->serial_;
     for (TypeList* list : listsMatching(c)) {
         auto& v = list->entries;
@@ -256,6 +260,7 @@ void Engine::objectAttached(GameObject& object, Component&) {
 }
 
 void Engine::activeChanged(GameObject& object) {
+    ++structureVersion_;
     // First every cache of the subtree, so that onEnable sees its children
     // shown; then the hooks, parents before children.
     std::vector<GameObject*> sub;

@@ -188,6 +188,10 @@ class Engine {
 
     // Number of created, not destroyed components (diagnostics, tests).
     std::size_t componentCount() const { return liveComponents_; }
+    // Changes whenever an object or component comes or goes (destroy requests
+    // included), or is shown, hidden, enabled, disabled or reparented: caches
+    // built from the hierarchy compare it to know they still hold.
+    std::uint64_t structureVersion() const { return structureVersion_; }
 
   private:
     friend class GameObject;
@@ -296,6 +300,7 @@ class Engine {
     ObjectIndex byName_;
     ObjectIndex byTag_;
     std::size_t deadObjects_ = 0;  // waiting for the sweep
+    std::uint64_t structureVersion_ = 0;
     std::size_t liveComponents_ = 0;
     std::vector<Ref<Component>> startQueue_;
     std::vector<GameObject*> dirty_;

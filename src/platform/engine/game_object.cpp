@@ -36,6 +36,7 @@ bool GameObject::keptAlive() const {
 }
 
 void GameObject::hierarchyChanged(bool wasActive) {
+    ++engine_.structureVersion_;  // a new parent, or a new place among its children
     bool parentActive =
         !transform_.parent() || transform_.parent()->gameObject().activeInHierarchy_;
     if ((activeSelf_ && parentActive) != wasActive) engine_.activeChanged(*this);

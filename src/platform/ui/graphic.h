@@ -19,6 +19,10 @@ class Graphic : public Component {
     // `scale` the screen pixels per canvas unit, `tint` multiplies `color`
     // (the greyed or pressed look of a button above it).
     virtual void draw(DrawBuilder& out, const Rect& pixels, float scale, const Vec4& tint) = 0;
+    // True when a draw now would add what the last one added, given the
+    // same rect and tint (the widget system watches those): it then keeps
+    // the last frame's list. A graphic that cannot tell answers false.
+    virtual bool drawsAsBefore() const { return false; }
 };
 
 }  // namespace tq::ui

@@ -2,7 +2,13 @@
 
 namespace tq::ui {
 
+bool Image::drawsAsBefore() const {
+    return drawn_.color == color && drawn_.texture == texture.get() &&
+           drawn_.renderTexture == renderTexture && drawn_.uv == uv;
+}
+
 void Image::draw(DrawBuilder& out, const Rect& pixels, float, const Vec4& tint) {
+    drawn_ = {color, texture.get(), renderTexture, uv};
     Texture t;
     if (renderTexture != 0)
         t.renderTexture = renderTexture;

@@ -17,6 +17,15 @@ class Image : public Graphic {
     UvRect uv = kFullUv;                       // part of the texture shown
 
     void draw(DrawBuilder& out, const Rect& pixels, float scale, const Vec4& tint) override;
+    bool drawsAsBefore() const override;
+
+  private:
+    struct Drawn {
+        Vec4 color{-1.f};
+        const tq::Image* texture = nullptr;
+        std::uint32_t renderTexture = 0;
+        UvRect uv = kFullUv;
+    } drawn_;
 };
 
 }  // namespace tq::ui

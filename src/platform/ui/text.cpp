@@ -4,7 +4,15 @@
 
 namespace tq::ui {
 
+bool Text::drawsAsBefore() const {
+    const Drawn& d = drawn_;
+    return d.any && d.text == text && d.fontSize == fontSize && d.color == color &&
+           d.alignment == alignment && d.face == face && d.wrap == wrap &&
+           d.lineSpacing == lineSpacing;
+}
+
 void Text::draw(DrawBuilder& out, const Rect& pixels, float scale, const Vec4& tint) {
+    drawn_ = {true, text, fontSize, color, alignment, face, wrap, lineSpacing};
     if (text.empty()) return;
     const int px = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
     Cache& c = cache_;

@@ -22,6 +22,7 @@ class Text : public Graphic {
     float lineSpacing = 1.f;
 
     void draw(DrawBuilder& out, const Rect& pixels, float scale, const Vec4& tint) override;
+    bool drawsAsBefore() const override;
 
   private:
     // The last layout, reused while nothing that shapes it changes.
@@ -36,6 +37,17 @@ class Text : public Graphic {
         const FontAtlas* atlas = nullptr;
         std::vector<GlyphQuad> quads;
     } cache_;
+    // What the last draw was asked for.
+    struct Drawn {
+        bool any = false;
+        std::string text;
+        float fontSize = 0.f;
+        Vec4 color{1.f};
+        Align alignment = Align::UpperLeft;
+        FontFace face = FontFace::Regular;
+        bool wrap = true;
+        float lineSpacing = 1.f;
+    } drawn_;
 };
 
 }  // namespace tq::ui

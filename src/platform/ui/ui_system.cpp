@@ -28,12 +28,37 @@ void UiSystem::setScreenSize(int width, int height) {
 
 void UiSystem::visit(GameObject& o, const Canvas& canvas, const Rect& parentUnits, float scale,
                      Vec4 tint, bool isRoot) {
+    Watch w;
     Rect units = parentUnits;
     if (!isRoot)
-        if (const auto* rt = o.getComponent<RectTransform>(); rt && rt->enabled())
+        if (const auto* rt = o.getComponent<RectTransform>(); rt && rt->enabled()) {
             units = rt->rectIn(parentUnits);
-    if (const auto* b = o.getComponent<Button>(); b && b->enabled()) tint *= b->tint();
+            w.rect = rt;
+            w.anchorMin = rt->anchorMin;
+            w.anchorMax = rt->anchorMax;
+            w.pivot = rt->pivot;
+            w.anchoredPosition = rt->anchoredPosition;
+            w.sizeDelta = rt->sizeDelta;
+        }
+    if (const auto* b = o.getComponent<Button>(); b && b->enabled()) {
+        w.button = b;
+        w.tint = b->tint();
+        tint *= w.tint;
+    }
+    if (isRoot) {
+        w.canvas = &canvas;
+        w.referenceResolution = canvas.referenceResolution;
+        w.matchWidthOrHeight = canvas.matchWidthOrHeight;
+        w.sortOrder = canvas.sortOrder;
+    }
+    w.firstGraphic = graphics_.size();
+    for (const auto& c : o.components()) {
+        if (c->destroyed() || !c->enabled()) continue;
+        if (auto* g = dynamic_cast<Graphic*>(c.get())) graphics_.push_back(g);
+    }
+    w.graphicCount = graphics_.size() - w.firstGraphic;
     elements_.push_back({&o, &canvas, units.scaled(scale), scale, tint});
+    watches_.push_back(w);
     for (const Transform* ch : o.transform().children()) {
         GameObject& c = ch->gameObject();
         if (c.activeInHierarchy() && !c.destroyPending())
@@ -41,8 +66,30 @@ void UiSystem::visit(GameObject& o, const Canvas& canvas, const Rect& parentUnit
     }
 }
 
-const std::vector<UiSystem::Element>& UiSystem::layout() {
+bool UiSystem::layoutHolds() const {
+    if (!laidOut_ || laidOutVersion_ != engine_.structureVersion() || laidOutWidth_ != width_ ||
+        laidOutHeight_ != height_)
+        return false;
+    // The hierarchy is as it was, so every watched component is still there.
+    for (const Watch& w : watches_) {
+        if (const RectTransform* r = w.rect)
+            if (r->anchorMin != w.anchorMin || r->anchorMax != w.anchorMax || r->pivot != w.pivot ||
+                r->anchoredPosition != w.anchoredPosition || r->sizeDelta != w.sizeDelta)
+                return false;
+        if (w.button && w.button->tint() != w.tint) return false;
+        if (const Canvas* c = w.canvas)
+            if (c->referenceResolution != w.referenceResolution ||
+                c->matchWidthOrHeight != w.matchWidthOrHeight || c->sortOrder != w.sortOrder)
+                return false;
+    }
+    return true;
+}
+
+bool UiSystem::refreshLayout() {
+    if (layoutHolds()) return false;
     elements_.clear();
+    watches_.clear();
+    graphics_.clear();
     std::vector<Canvas*> roots;
     for (Canvas* c : engine_.findObjectsOfType<Canvas>()) {
         if (!c->enabled()) continue;
@@ -58,6 +105,16 @@ const std::vector<UiSystem::Element>& UiSystem::layout() {
                           Vec2(static_cast<float>(width_), static_cast<float>(height_)) / scale};
         visit(c->gameObject(), *c, screen, scale, Vec4(1.f), true);
     }
+    ++layoutsMade_;
+    laidOut_ = true;
+    laidOutVersion_ = engine_.structureVersion();
+    laidOutWidth_ = width_;
+    laidOutHeight_ = height_;
+    return true;
+}
+
+const std::vector<UiSystem::Element>& UiSystem::layout() {
+    refreshLayout();
     return elements_;
 }
 
@@ -159,16 +216,25 @@ void UiSystem::simulate(Engine&) { routePointers(); }
 // --- drawing ------------------------------------------------------------------------
 
 const DrawList& UiSystem::buildDrawList() {
+    // Laid out again since the list was made (here or by pointer routing):
+    // the list is stale.
+    refreshLayout();
+    bool same = listBuilt_ && listLayout_ == layoutsMade_;
+    for (std::size_t i = 0; same && i < graphics_.size(); ++i) same = graphics_[i]->drawsAsBefore();
+    if (same) return list_;
     list_.clear();
     list_.screenWidth = width_;
     list_.screenHeight = height_;
     DrawBuilder out(list_);
-    for (const Element& e : layout()) {
-        for (const auto& c : e.object->components()) {
-            if (c->destroyed() || !c->enabled()) continue;
-            if (auto* g = dynamic_cast<Graphic*>(c.get())) g->draw(out, e.pixels, e.scale, e.tint);
-        }
+    for (std::size_t i = 0; i < elements_.size(); ++i) {
+        const Element& e = elements_[i];
+        const Watch& w = watches_[i];
+        for (std::size_t k = 0; k < w.graphicCount; ++k)
+            graphics_[w.firstGraphic + k]->draw(out, e.pixels, e.scale, e.tint);
     }
+    listBuilt_ = true;
+    listLayout_ = layoutsMade_;
+    ++drawListsMade_;
     return list_;
 }
 

@@ -6,8 +6,14 @@
 // Draw order is canvas sortOrder, then each canvas's tree depth first
 // (parents under children, earlier siblings under later ones); hit testing
 // walks the same order backwards, so what is drawn on top catches first.
+//
+// The layout is kept until the hierarchy (Engine::structureVersion), the
+// screen size, a canvas's settings, a widget's rect or a button's look
+// changes; the draw list is kept until the layout or a graphic changes.
+// Pointers are routed with the layout as it stands.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +27,8 @@ namespace tq::ui {
 
 class Button;
 class Canvas;
+class Graphic;
+class RectTransform;
 
 class UiSystem : public System, public DrawListSource {
   public:
@@ -59,6 +67,10 @@ class UiSystem : public System, public DrawListSource {
     // hit, when that is an interactable button. Null otherwise.
     Button* buttonAt(Vec2 p);
 
+    // Layouts and draw lists made so far (diagnostics, tests).
+    std::uint64_t layoutsMade() const { return layoutsMade_; }
+    std::uint64_t drawListsMade() const { return drawListsMade_; }
+
     void simulate(Engine&) override;
     void render(Engine&) override;
     void sceneUnloading(Engine&) override { captures_.clear(); }
@@ -69,9 +81,26 @@ class UiSystem : public System, public DrawListSource {
         Component* component = nullptr;
         GameObject* object = nullptr;
     };
+    // What a layout was made from, to tell when it no longer holds.
+    struct Watch {
+        const RectTransform* rect = nullptr;  // with its fields as laid out
+        Vec2 anchorMin{0.f}, anchorMax{0.f}, pivot{0.f}, anchoredPosition{0.f}, sizeDelta{0.f};
+        const Button* button = nullptr;  // with its tint as laid out
+        Vec4 tint{1.f};
+        const Canvas* canvas = nullptr;  // roots: with their settings as laid out
+        Vec2 referenceResolution{0.f};
+        float matchWidthOrHeight = 0.f;
+        int sortOrder = 0;
+        std::size_t firstGraphic = 0;  // this element's enabled graphics in graphics_
+        std::size_t graphicCount = 0;
+    };
+
     Handler handlerFor(GameObject* hit) const;
     void visit(GameObject& o, const Canvas& canvas, const Rect& parentUnits, float scale, Vec4 tint,
                bool isRoot);
+    bool layoutHolds() const;
+    // Lays out again unless the last layout holds; true when it did.
+    bool refreshLayout();
     void routePointers();
 
     Engine& engine_;
@@ -79,6 +108,16 @@ class UiSystem : public System, public DrawListSource {
     int height_ = 720;
     DrawList list_;
     std::vector<Element> elements_;
+    std::vector<Watch> watches_;  // one per element
+    std::vector<Graphic*> graphics_;
+    std::uint64_t layoutsMade_ = 0;
+    std::uint64_t drawListsMade_ = 0;
+    std::uint64_t listLayout_ = 0;  // the layout the list was made from
+    bool laidOut_ = false;
+    bool listBuilt_ = false;
+    std::uint64_t laidOutVersion_ = 0;
+    int laidOutWidth_ = 0;
+    int laidOutHeight_ = 0;
     std::unordered_map<int, Ref<Component>> captures_;  // finger id -> handler holding it
 };
 
