@@ -6,6 +6,7 @@
 #include "platform/engine/engine.h"
 #include "platform/kit/npc_roster.h"
 #include "platform/ui/text.h"
+#include "progress/coins.h"
 #include "progress/keys.h"
 #include "services/ads_manager.h"
 
@@ -106,8 +107,7 @@ Sequence MissionFlow::CompleteIt() {
     ProgressStore& s = store();
     if (levelIndex() >= progress::read(s, progress::kLevel))
         progress::write(s, progress::kLevel, progress::read(s, progress::kLevel) + 1);
-    progress::write(s, progress::kCoins,
-                    progress::read(s, progress::kCoins) + progress::kMissionReward);
+    progress::addCoins(s, progress::kMissionReward);
     setShown(CompletedPanel, true);
     time().setTimeScale(0.0);
     PanelAds();

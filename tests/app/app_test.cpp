@@ -85,7 +85,7 @@ TEST_F(App, HeadlessRunStopsAfterItsFramesAndLeavesTheStore) {
     fs::path wal = data / "progress.db";
     wal += "-wal";
     EXPECT_FALSE(fs::exists(wal)) << "the store is closed cleanly";
-    EXPECT_NE(r.err.find("start-up loading screen"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("scene \"Loading\" (build index 0) loading"), std::string::npos) << r.err;
 }
 
 TEST_F(App, HelpListsTheOptionsAndVersionPrintsOne) {
