@@ -13,6 +13,8 @@ PACKAGES=(
   libgl1-mesa-dri libegl1 fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzz preset: clang with its libFuzzer runtime
+  clang libclang-rt-dev
 )
 
 missing=()
