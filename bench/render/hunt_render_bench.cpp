@@ -4,10 +4,12 @@
 // Only the renderer's frame is timed and counted; the simulation runs between
 // frames untimed.
 //
-// Figures: the rendered frame as a fraction of 16.7 ms, draw calls and
-// triangles per frame, cameras drawn, and heap allocations made by our code
-// (operator new) per rendered frame. Each case runs with instancing on and
-// off, so the old one-draw-per-object path is measured in the same run.
+// Figures: the rendered frame as a fraction of 16.7 ms, draw calls (the
+// frame's: sky, shadow map, reflection and player cameras; and the player
+// camera's own) and triangles per frame, cameras drawn and skipped, and heap
+// allocations made by our code (operator new) per rendered frame. Each case
+// runs with instancing on and off, so the old one-draw-per-object path is
+// measured in the same run.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "content/forest.h"
 #include "content/hunt_target.h"
@@ -82,9 +85,10 @@ struct HuntScene {
     std::shared_ptr<render::Renderer> renderer = std::make_shared<render::Renderer>();
     Engine engine{7};
 
-    bool build(int extraDeer, int extraPines, bool panelUp) {
+    bool build(int extraDeer, int extraPines, bool panelUp, bool instancing) {
         if (!window().isOpen() || !renderer->initGpu()) return false;
         renderer->setScreenSize(kWidth, kHeight);
+        renderer->settings().instancing = instancing;
         engine.provide(renderer);
         ui::UiSystem::of(engine).setScreenSize(kWidth, kHeight);
         content::registerScenes(engine);
@@ -151,18 +155,22 @@ void runFrames(benchmark::State& state, HuntScene& s) {
     state.counters["shadow_draws"] = st.shadowCasters;
     state.counters["triangles"] = static_cast<double>(st.triangles);
     state.counters["cameras"] = st.camerasRendered;
+    state.counters["skipped"] = st.camerasSkipped;
     state.counters["objects"] = st.objectsVisible;
+    // The player's camera alone (its reflection pass is a camera of its own).
+    for (std::size_t i = 0; i < st.cameraCount; ++i)
+        if (std::string_view(st.cameras[i].name.data()) == "Main Camera" && !st.cameras[i].skipped)
+            state.counters["main_camera_draws"] = st.cameras[i].drawCalls;
 }
 
 // range(0): 1 with the objective panel's level camera over the player's;
 // range(1): instancing on (1) or every object drawn alone (0).
 void BM_HuntSceneRender(benchmark::State& state) {
     HuntScene s;
-    if (!s.build(1000, 2000, state.range(0) != 0)) {
+    if (!s.build(1000, 2000, state.range(0) != 0, state.range(1) != 0)) {
         state.SkipWithError("no OpenGL 3.3 context or no hunting scene");
         return;
     }
-    s.renderer->settings().instancing = state.range(1) != 0;
     runFrames(state, s);
     state.SetLabel(std::string(state.range(0) ? "panel up, " : "player camera, ") +
                    (state.range(1) ? "instanced" : "one draw per object"));
