@@ -255,6 +255,8 @@ class HouseBannerView : public BannerView {
                  15.f, ui::anchor::kTop, {270.f, 60.f}, {0.f, 176.f}, ui::Align::UpperCenter,
                  Vec4(0.85f, 0.92f, 0.85f, 1.f));
         }
+        // Drawn over the game but never in the way of its controls.
+        for (auto* img : o.getComponentsInChildren<ui::Image>(true)) img->raycastTarget = false;
         o.setActive(false);
         object_ = &o;
     }
