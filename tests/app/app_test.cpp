@@ -105,6 +105,21 @@ TEST_F(App, BadOptionPrintsTheUsageAndExitsTwo) {
     EXPECT_NE(r.err.find("usage: timberline"), std::string::npos);
 }
 
+TEST_F(App, SettingsReachTheBackendsAndAnUnknownKeyExitsTwo) {
+    Outcome bad = run({"--headless", "--frames", "1", "--data-dir", (dir / "d").string(), "--set",
+                       "ads.colour=red"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("unknown setting \"ads.colour\""), std::string::npos) << bad.err;
+    // With no fill the coordinator's first interstitial fails within the run.
+    Outcome r = run({"--headless", "--frames", "60", "--data-dir", (dir / "d").string(), "--set",
+                     "ads.fill=false", "--set", "ads.load-delay=0.2"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("interstitial ad failed to load an ad with error : code 3: No fill."),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(dir / "d" / "notifications.txt")) << "the reminder is kept beside the progress";
+}
+
 struct StartCase {
     const char* scene;
     const char* logs;

@@ -29,6 +29,16 @@ TEST(Options, ScreenshotNamesItsFile) {
     EXPECT_FALSE(parseOptions({}).options.screenshot);
 }
 
+TEST(Options, SettingsKeepTheirOrderAndTheRestOfTheValue) {
+    auto r = parseOptions({"--set", "ads.fill=false", "--set", "probe.url=http://h/?a=b", "--set",
+                           "device.installed-apps="});
+    ASSERT_EQ(r.error, "");
+    using Pair = std::pair<std::string, std::string>;
+    EXPECT_EQ(r.options.settings, (std::vector<Pair>{{"ads.fill", "false"},
+                                                     {"probe.url", "http://h/?a=b"},
+                                                     {"device.installed-apps", ""}}));
+}
+
 TEST(Options, StatsAreOffUnlessAsked) {
     EXPECT_TRUE(parseOptions({"--headless", "--stats"}).options.stats);
     EXPECT_FALSE(parseOptions({"--headless"}).options.stats);
@@ -73,12 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--scene", ""}, "--scene wants"},
                       BadLine{{"--data-dir", ""}, "--data-dir wants a folder"},
                       BadLine{{"--screenshot"}, "--screenshot needs a value"},
-                      BadLine{{"--screenshot", ""}, "--screenshot wants a file name"}));
+                      BadLine{{"--screenshot", ""}, "--screenshot wants a file name"},
+                      BadLine{{"--set"}, "--set needs a value"},
+                      BadLine{{"--set", "nokey"}, "--set wants KEY=VALUE"},
+                      BadLine{{"--set", "=v"}, "--set wants KEY=VALUE"}));
 
 TEST(Options, UsageListsEveryOption) {
     for (const char* opt : {"--help", "--version", "--headless", "--dt", "--seed", "--data-dir",
                             "--frames", "--scene", "--window", "--fullscreen", "--screenshot",
-                            "--stats"})
+                            "--stats", "--set"})
         EXPECT_NE(usage().find(opt), std::string::npos) << opt;
 }
 
