@@ -99,8 +99,14 @@ void AI::makeAudioSources() {
 }
 
 CameraControl* AI::findCameraControl() {
-    render::Camera* cam = render::Camera::main(engine());
-    return cam ? cam->gameObject().getComponent<CameraControl>() : nullptr;
+    if (render::Camera* cam = render::Camera::main(engine()))
+        if (auto* control = cam->gameObject().getComponent<CameraControl>()) return control;
+    // While a scene is being built the camera may come to life after the
+    // animals: its tag and components already say which it is.
+    for (GameObject* o : engine().findGameObjectsWithTag("MainCamera"))
+        if (o->activeInHierarchy() && o->getComponent<render::Camera>())
+            if (auto* control = o->getComponent<CameraControl>()) return control;
+    return nullptr;
 }
 
 void AI::linkPlayer() {
@@ -253,6 +259,13 @@ void AI::InitializeAnim() {
 // ------------------------------------------------------------ guides
 
 void AI::lateUpdate() {
+    // A fallen animal stops neither shots nor the sight of the others.
+    if (!bodyDown_)
+        if (const DamageReceiver* hp = DamageReceiverComponent; hp && hp->dead) {
+            bodyDown_ = true;
+            for (const Ref<Collider>& c : colliders)
+                if (Collider* collider = c) collider->setEnabled(false);
+        }
     if (drawDebugGizmos) drawGizmos();
 }
 

@@ -245,6 +245,7 @@ private:
     void drawGizmos();
     SequenceId footstepLoop_ = 0;  // one footstep loop and one yaw loop per agent,
     SequenceId yawLoop_ = 0;       // however often the spawn sequence runs
+    bool bodyDown_ = false;        // its colliders are off since it died
 
     // --- perception (ai_perception.cpp)
     Vec3 eyeE() const;          // own eye point

@@ -14,6 +14,8 @@
 
 #include "camera/camera_control.h"
 #include "camera/camera_move.h"
+#include "ai/ai.h"
+#include "content/animal_agent.h"
 #include "content/hunt_target.h"
 #include "content/mission_hud.h"
 #include "content/pond.h"
@@ -26,6 +28,7 @@
 #include "platform/kit/arm_player.h"
 #include "platform/kit/kit_layers.h"
 #include "platform/kit/npc_roster.h"
+#include "platform/kit/waypoint_route.h"
 #include "platform/kit/player_avatar.h"
 #include "platform/kit/player_builder.h"
 #include "platform/kit/player_vitals.h"
@@ -160,26 +163,52 @@ void buildMaps(Engine& e, const Heightmap& ground, std::vector<Ref<GameObject>>&
 
 // --- [animals] -------------------------------------------------------------
 
+// `count` points on a ring of `radius` metres round (x, z), on the ground.
+std::vector<Vec3> ringAround(const Heightmap& g, float x, float z, float radius, int count,
+                             float phase) {
+    std::vector<Vec3> points;
+    for (int i = 0; i < count; ++i) {
+        const float a = phase + 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
+        const float px = x + std::sin(a) * radius, pz = z + std::cos(a) * radius;
+        points.emplace_back(px, g.sample(px, pz), pz);
+    }
+    return points;
+}
+
 void buildTargets(Engine& e, const Heightmap& ground, int level) {
     e.createObject("NPC Manager").addComponent<NpcRoster>();
     const int n = huntTargetCount(level);
     if (level == 0) {
-        // No level chosen: a shooting line straight ahead of the player.
+        // No level chosen: deer standing watch in a line straight ahead.
         for (int i = 0; i < n; ++i) {
-            float z = kPlayerStart.z + 12.f + 7.f * static_cast<float>(i);
-            makeHuntTarget(e, {0.f, ground.sample(0.f, z), z}, 90.f, 60.f);
+            float z = kPlayerStart.z + 10.f + 5.f * static_cast<float>(i);
+            AI& deer = makeAnimal(e, Species::Deer, {0.f, ground.sample(0.f, z), z}, 90.f,
+                                  "Deer" + std::to_string(i));
+            deer.standWatch = true;
         }
         return;
     }
+    // A chosen level: one hostile animal on patrol, deer that watch or walk
+    // their routes round the meadow.
     Random spots(static_cast<std::uint64_t>(level) * 7919u);
     for (int i = 0; i < n; ++i) {
         float a = glm::radians(spots.range(-55.f, 55.f)), d = spots.range(16.f, 32.f);
         float x = std::sin(a) * d, z = kPlayerStart.z + std::cos(a) * d;
-        makeHuntTarget(e, {x, ground.sample(x, z), z}, spots.range(0.f, 360.f), 60.f);
+        const Species species = i > 0 ? Species::Deer : level % 2 ? Species::Wolf : Species::Boar;
+        const std::string name = std::string(tuning(species).name) + std::to_string(i);
+        AI& animal = makeAnimal(e, species, {x, ground.sample(x, z), z}, spots.range(0.f, 360.f), name);
+        if (i == 0 || i % 2 == 1) {
+            const float radius = i == 0 ? 9.f : 5.f;
+            animal.waypointRoute =
+                &makeRoute(e, name + " Route", ringAround(ground, x, z, radius, 4, spots.range(0.f, 6.f)));
+        } else {
+            animal.standWatch = true;
+        }
     }
 }
 
-// Brings more animals into a running survival mission.
+// Brings more animals into a running survival mission (standing targets,
+// as the survival scene's first four).
 class SurvivalWaves : public Component {
   public:
     std::shared_ptr<const Heightmap> ground;
@@ -202,6 +231,16 @@ class SurvivalWaves : public Component {
         }
     }
 };
+
+void buildSurvivalAnimals(Engine& e, const Heightmap& ground) {
+    e.createObject("NPC Manager").addComponent<NpcRoster>();
+    for (int i = 0; i < 4; ++i) {
+        float x = -9.f + 6.f * static_cast<float>(i), z = 2.f + 4.f * static_cast<float>(i % 2);
+        makeHuntTarget(e, {x, ground.sample(x, z), z}, 30.f * static_cast<float>(i), 60.f);
+    }
+    auto& waves = e.createObject("Waves").addComponent<SurvivalWaves>();
+    waves.ground = std::make_shared<Heightmap>(ground);
+}
 
 // --- [panels] --------------------------------------------------------------
 
@@ -409,13 +448,7 @@ Controller& buildMission(Engine& e, int entries, int level, bool survival) {
     const Heightmap ground = meadow();
     buildWorld(e, ground);
     if (survival) {
-        e.createObject("NPC Manager").addComponent<NpcRoster>();
-        for (int i = 0; i < 4; ++i) {
-            float x = -9.f + 6.f * static_cast<float>(i), z = 2.f + 4.f * static_cast<float>(i % 2);
-            makeHuntTarget(e, {x, ground.sample(x, z), z}, 30.f * static_cast<float>(i), 60.f);
-        }
-        auto& waves = e.createObject("Waves").addComponent<SurvivalWaves>();
-        waves.ground = std::make_shared<Heightmap>(ground);
+        buildSurvivalAnimals(e, ground);
     } else {
         buildTargets(e, ground, level);
     }

@@ -238,6 +238,21 @@ TEST_F(Spawn, AnAnimatorWithoutAParameterOnlyLogs) {
     EXPECT_GT(a.spawnedAt(), 0.0);
 }
 
+TEST_F(Spawn, AFallenAnimalStopsNeitherShotsNorSight) {
+    yard();
+    AI& a = animal("Deer", Vec3(0.f));
+    run(1.5);
+    auto* body = a.gameObject().getComponent<BoxCollider>();
+    ASSERT_TRUE(body->enabled());
+    a.DamageReceiverComponent->ApplyDamage(500.f, Vec3(0.f, 0.f, 1.f), Vec3(0.f, 0.5f, 0.f), nullptr);
+    ASSERT_TRUE(a.DamageReceiverComponent->dead);
+    frames(1);
+    EXPECT_FALSE(body->enabled());
+    RaycastHit hit;
+    EXPECT_FALSE(PhysicsWorld::of(engine).raycast(Vec3(0.f, 0.5f, -5.f), Vec3(0.f, 0.f, 1.f), hit, 10.f,
+                                                  layerMask({kit::kNpcLayer})));
+}
+
 // --- guides in the view ------------------------------------------------------
 
 class Guides : public AITest {
