@@ -6,10 +6,16 @@
 
 #include <chrono>
 
+#include "content/hunt_target.h"
 #include "content/scenes.h"
 #include "frontend/fire_mode_settings.h"
 #include "frontend/lock_manager_manager.h"
 #include "platform/engine/engine.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
 #include "progress/hunt_mission.h"
 
 namespace {
@@ -52,6 +58,65 @@ void BM_HuntFrame(benchmark::State& state) {
     LockManagerManager::Levels = 0;
 }
 BENCHMARK(BM_HuntFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The same level grown to what the game will hold: 1,000 more standing deer
+// and 2,000 more trees (trunk model and static body) over the hunting ground,
+// the player walking and firing among them.
+void BM_HuntFrameCrowded(benchmark::State& state) {
+    Engine engine(7);
+    content::registerScenes(engine);
+    content::createPersistentObjects(engine);
+    FireModeSettings::installGameHooks();
+    LockManagerManager::Levels = 5;
+    engine.loadSceneNow(5);
+    engine.findObjectOfType<InGameManager>()->GotIT();
+    PhysicsWorld& physics = PhysicsWorld::of(engine);
+    Random spots(99);
+    auto groundAt = [&](float x, float z) {
+        RaycastHit hit;
+        return physics.raycast({x, 200.f, z}, {0.f, -1.f, 0.f}, hit, 400.f) ? hit.point.y : 0.f;
+    };
+    auto trunk = render::meshes::box(Vec3(0.4f, 6.f, 0.4f));
+    auto bark = render::Material::lit(Vec4(0.35f, 0.25f, 0.15f, 1.f));
+    {
+        Engine::Batch batch(engine);
+        for (int i = 0; i < 2000; ++i) {
+            float x = spots.range(-120.f, 120.f), z = spots.range(-120.f, 120.f);
+            GameObject& t = engine.createObject("Pine");
+            t.transform().setPosition({x, groundAt(x, z) + 3.f, z});
+            t.addComponent<render::MeshRenderer>(trunk, bark);
+            auto& body = t.addComponent<CapsuleCollider>();
+            body.setRadius(0.3f);
+            body.setHeight(6.f);
+            body.setStatic(true);
+        }
+    }
+    for (int i = 0; i < 1000; ++i) {
+        float x = spots.range(-120.f, 120.f), z = spots.range(-120.f, 120.f);
+        content::makeHuntTarget(engine, {x, groundAt(x, z), z}, spots.range(0.f, 360.f), 60.f);
+    }
+    Input& in = engine.input();
+    in.setAxis(axes::kVertical, 1.f);
+    in.setAxis(axes::kHorizontal, 0.3f);
+    in.press("Mouse Right");
+    for (int i = 0; i < 30; ++i) engine.step(kFrame);
+
+    long frame = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (++frame % 20 == 0) in.tap("Mouse Left");
+        in.addAxisDelta(axes::kMouseX, 0.5f);
+        engine.step(kFrame);
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    double s =
+        std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(state.iterations());
+    state.counters["frame_pct"] = 100.0 * s / kFrame;
+    state.counters["objects"] = static_cast<double>(engine.objects().size());
+    state.SetLabel("1,000 more deer, 2,000 more trees (goal <= 2 %)");
+    LockManagerManager::Levels = 0;
+}
+BENCHMARK(BM_HuntFrameCrowded)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

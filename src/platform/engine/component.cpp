@@ -18,6 +18,9 @@ Random& Component::random() const { return engine().random(); }
 LocalClock& Component::clock() const { return engine().clock(); }
 ProgressStore& Component::store() const { return engine().store(); }
 
+void Component::update() { engine().noHook(*this, Engine::kUpdateHook); }
+void Component::lateUpdate() { engine().noHook(*this, Engine::kLateUpdateHook); }
+
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;

@@ -80,8 +80,11 @@ class Component : public Object {
     virtual void onCreate() {}
     virtual void onEnable() {}
     virtual void onStart() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
+    // The base versions tell the engine that this component has none, so
+    // that later frames pass over it without a call (an override that
+    // chains to them would be passed over too: do not chain).
+    virtual void update();
+    virtual void lateUpdate();
     virtual void onDisable() {}
     virtual void onDestroy() {}
 

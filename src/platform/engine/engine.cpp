@@ -297,6 +297,7 @@ void Engine::applyLifecycle(Component& c) {
         c.created_ = true;
         c.index_ = components_.size();
         components_.push_back(&c);
+        hooks_.push_back(kUpdateHook | kLateUpdateHook);
         ++liveComponents_;
         c.onCreate();
         if (c.destroyed_) return;
@@ -358,6 +359,8 @@ void Engine::retire(Component& c) {
     cancelInvokes(&c, {}, true);
     if (created) {
         components_[c.index_] = nullptr;
+        hooks_[c.index_] = 0;
+        ++componentHoles_;
         --liveComponents_;
     }
 }
@@ -417,13 +420,19 @@ void Engine::processDestroys() {
 }
 
 void Engine::compact() {
-    std::size_t w = 0;
-    for (Component* c : components_) {
-        if (!c) continue;
-        c->index_ = w;
-        components_[w++] = c;
+    if (componentHoles_ > 0) {
+        std::size_t w = 0;
+        for (std::size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i];
+            if (!c) continue;
+            c->index_ = w;
+            hooks_[w] = hooks_[i];
+            components_[w++] = c;
+        }
+        components_.resize(w);
+        hooks_.resize(w);
+        componentHoles_ = 0;
     }
-    components_.resize(w);
     std::erase_if(delayed_, [](const DelayedCall& d) { return d.done || !d.owner; });
 }
 
@@ -578,6 +587,7 @@ void Engine::step(double realDt) {
     // 4. updates (components created meanwhile start next frame)
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (!(hooks_[i] & kUpdateHook)) continue;
         Component* c = components_[i];
         if (c && c->active_ && c->started_) c->update();
     }
@@ -590,6 +600,7 @@ void Engine::step(double realDt) {
     // 7. late updates
     const std::size_t m = components_.size();
     for (std::size_t i = 0; i < m; ++i) {
+        if (!(hooks_[i] & kLateUpdateHook)) continue;
         Component* c = components_[i];
         if (c && c->active_ && c->started_) c->lateUpdate();
     }

@@ -197,6 +197,13 @@ class Engine {
     friend class GameObject;
     friend class Component;
 
+    // Which per-frame hooks a created component has, by its slot in
+    // components_: the frame loops read these bytes before the component.
+    static constexpr std::uint8_t kUpdateHook = 1, kLateUpdateHook = 2;
+    void noHook(const Component& c, std::uint8_t hook) {
+        if (c.created_ && !c.destroyed_ && c.index_ < hooks_.size()) hooks_[c.index_] &= ~hook;
+    }
+
     // --- indexes behind the finds
     using CastFn = void* (*)(Component*);
     template <class T>
@@ -292,6 +299,8 @@ class Engine {
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;  // created components, creation order; null = gone
+    std::vector<std::uint8_t> hooks_;     // alongside components_
+    std::size_t componentHoles_ = 0;      // nulls in components_ until compact()
     // Every attached, not destroyed component, in one list per type asked for.
     mutable std::unordered_map<std::type_index, std::unique_ptr<TypeList>> typeLists_;
     // Concrete type -> the lists its components belong in (rebuilt when a list is added).
