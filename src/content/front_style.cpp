@@ -166,6 +166,12 @@ void backdrop(Engine& e, GameObject& canvas) {
     image.raycastTarget = false;
 }
 
+GameObject& screen(Engine& e, std::string name, GameObject& parent) {
+    GameObject& p = e.createObject(std::move(name), &parent.transform());
+    p.addComponent<ui::RectTransform>().stretch();
+    return p;
+}
+
 GameObject& dimmer(Engine& e, std::string name, GameObject& parent, float alpha) {
     return widgets::cover(e, std::move(name), parent, Vec4(0.02f, 0.03f, 0.03f, alpha));
 }

@@ -33,6 +33,8 @@ inline const Vec4 kPale(0.92f, 0.94f, 0.90f, 1.f);
 GameObject& screenCanvas(Engine& e, std::string name, int sortOrder = 0);
 // Sky gradient, far ridges and a tree line over the whole canvas.
 void backdrop(Engine& e, GameObject& canvas);
+// A group over the whole parent (a page, a panel of the screen).
+GameObject& screen(Engine& e, std::string name, GameObject& parent);
 // A dimmed full-screen layer (modal panels sit on it).
 GameObject& dimmer(Engine& e, std::string name, GameObject& parent, float alpha = 0.7f);
 // A rounded card.

@@ -49,8 +49,7 @@ void buildLevelScene(Engine& e) {
 
     GameObject* pages[4];
     for (int p = 0; p < 4; ++p) {
-        pages[p] = &widgets::panel(e, "LevelPanel" + std::to_string(p + 1), canvas, anchor::kCenter,
-                                   {1280.f, 720.f});
+        pages[p] = &front::screen(e, "LevelPanel" + std::to_string(p + 1), canvas);
         pages[p]->setActive(p == 0);
     }
     for (int p = 0; p < 4; ++p) {
@@ -74,7 +73,7 @@ void buildLevelScene(Engine& e) {
                         20.f, anchor::kBottom, {200.f, 36.f}, {0.f, -14.f}, front::kGold, true);
             GameObject& lock = front::card(e, ui::indexed("Lock", static_cast<std::size_t>(n - 1)),
                                            tile, anchor::kCenter, {204.f, 156.f}, {0.f, 0.f},
-                                           Vec4(0.03f, 0.04f, 0.05f, 0.82f));
+                                           Vec4(0.06f, 0.08f, 0.09f, 0.97f));
             front::icon(e, "LockIcon", lock, front::lockImage(), anchor::kCenter, {60.f, 60.f},
                         {0.f, -8.f});
             front::text(e, "Caption", lock, "LEVEL " + std::to_string(n), 18.f, anchor::kBottom,
@@ -100,7 +99,7 @@ void buildLevelScene(Engine& e) {
                   {150.f, 58.f}, {0.f, -20.f}, front::kOrange);
 
     // Loading.
-    GameObject& loading = widgets::panel(e, "Loading", canvas, anchor::kCenter, {4000.f, 2000.f});
+    GameObject& loading = front::screen(e, "Loading", canvas);
     loading.setActive(false);
     front::dimmer(e, "Dim", loading, 0.9f);
     GameObject& spin = widgets::panel(e, "Spinner", loading, anchor::kCenter, {110.f, 110.f},

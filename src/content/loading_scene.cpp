@@ -21,7 +21,7 @@ void buildLoadingScene(Engine& e) {
     front::backdrop(e, canvas);
 
     // The loading panel.
-    GameObject& menu = widgets::panel(e, "LoadingMenu", canvas, anchor::kCenter, {1280.f, 720.f});
+    GameObject& menu = front::screen(e, "LoadingMenu", canvas);
     front::title(e, menu, {0.f, 120.f}, 76.f);
     GameObject& spinner = widgets::panel(e, "Spinner", menu, anchor::kCenter, {120.f, 120.f},
                                          {0.f, 70.f});
@@ -44,7 +44,7 @@ void buildLoadingScene(Engine& e) {
     typing.Click = &clickSource;
 
     // The privacy notice, shown by the loading script when not yet accepted.
-    GameObject& notice = widgets::panel(e, "anouncement", canvas, anchor::kCenter, {1280.f, 720.f});
+    GameObject& notice = front::screen(e, "anouncement", canvas);
     notice.setActive(false);
     front::dimmer(e, "Dim", notice, 0.75f);
     GameObject& box = front::card(e, "Box", notice, anchor::kCenter, {760.f, 430.f}, {-40.f, -20.f});

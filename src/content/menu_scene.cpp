@@ -48,16 +48,15 @@ audio::ClipPtr buttonClick(Log& log) {
 // A menu button that clicks.
 ui::Button& menuButton(Engine& e, std::string name, GameObject& parent, Component& target,
                        std::string op, std::string caption, Vec2 at, Vec2 size, Vec2 offset,
-                       AudioScript& sound, Vec4 color = front::kOrange) {
+                       AudioScript& sound, Vec4 color = front::kOrange, float fontSize = 0.f) {
     ui::Button& b = front::button(e, std::move(name), parent, target, std::move(op),
-                                  std::move(caption), at, size, offset, color);
+                                  std::move(caption), at, size, offset, color, fontSize);
     b.bind(sound, "playButtonClickSound");
     return b;
 }
 
 void buildCalendar(Engine& e, GameObject& canvas, DailyRewards& rewards, AudioScript& sound) {
-    GameObject& panel = widgets::panel(e, "DailyRewardPanel", canvas, anchor::kCenter,
-                                       {1280.f, 720.f});
+    GameObject& panel = front::screen(e, "DailyRewardPanel", canvas);
     panel.setActive(false);
     front::dimmer(e, "Dim", panel, 0.7f);
     GameObject& box = front::card(e, "Box", panel, anchor::kTop, {960.f, 396.f}, {-20.f, 56.f});
@@ -97,10 +96,11 @@ void buildCalendar(Engine& e, GameObject& canvas, DailyRewards& rewards, AudioSc
     close.bind(sound, "playButtonClickSound");
 
     // The reward pop-up.
-    GameObject& pop = widgets::panel(e, "Rewardpan", canvas, anchor::kCenter, {1280.f, 720.f});
+    GameObject& pop = front::screen(e, "Rewardpan", canvas);
     pop.setActive(false);
-    front::dimmer(e, "Dim", pop, 0.5f);
-    GameObject& pbox = front::card(e, "Box", pop, anchor::kCenter, {520.f, 330.f}, {-20.f, -60.f});
+    front::dimmer(e, "Dim", pop, 0.6f);
+    GameObject& pbox = front::card(e, "Box", pop, anchor::kCenter, {520.f, 330.f}, {-20.f, -60.f},
+                                   Vec4(0.10f, 0.15f, 0.16f, 1.f));
     ui::Text& title = front::text(e, "rewardTitle", pbox, "", 34.f, anchor::kTop, {480.f, 50.f},
                                   {0.f, 20.f}, front::kGold, true);
     GameObject& img = widgets::panel(e, "rewardImg", pbox, anchor::kCenter, {96.f, 96.f},
@@ -147,7 +147,7 @@ void buildMenuScene(Engine& e) {
     menu.cointext = &front::coinBadge(e, "cointext", canvas, anchor::kTopLeft, {24.f, 20.f});
 
     // The main panel.
-    GameObject& main = widgets::panel(e, "MainMenu", canvas, anchor::kCenter, {1280.f, 720.f});
+    GameObject& main = front::screen(e, "MainMenu", canvas);
     front::title(e, main, {0.f, 96.f}, 80.f);
     menuButton(e, "Play", main, menu, "playGame", "PLAY", anchor::kCenter, {360.f, 96.f},
                {0.f, 10.f}, sound, front::kGreen);
@@ -158,7 +158,7 @@ void buildMenuScene(Engine& e) {
     for (int i = 0; i < 4; ++i)
         menuButton(e, small[i][0], main, menu, small[i][1], small[i][2], anchor::kCenter,
                    {200.f, 64.f}, {-330.f + 220.f * static_cast<float>(i), 120.f}, sound,
-                   i == 3 ? front::kRed : front::kOrange);
+                   i == 3 ? front::kRed : front::kOrange, 24.f);
     // Opens the calendar again after it was closed.
     menuButton(e, "DailyButton", main, rewards, "calloff", "DAILY", anchor::kLeft, {150.f, 64.f},
                {24.f, -60.f}, sound, front::kGold);
@@ -168,12 +168,12 @@ void buildMenuScene(Engine& e) {
     front::text(e, "Caption", promo, "MORE FROM TIMBERLINE", 18.f, anchor::kTop, {400.f, 28.f},
                 {0.f, 6.f}, front::kGold, true);
     menuButton(e, "PromoOne", promo, menu, "promoOne", "RIVER FISHING", anchor::kBottomLeft,
-               {190.f, 64.f}, {12.f, -14.f}, sound, Vec4(0.35f, 0.62f, 0.85f, 1.f));
+               {190.f, 64.f}, {12.f, -14.f}, sound, Vec4(0.35f, 0.62f, 0.85f, 1.f), 20.f);
     menuButton(e, "PromoTwo", promo, menu, "promoTwo", "OFFROAD 4X4", anchor::kBottomRight,
-               {190.f, 64.f}, {-12.f, -14.f}, sound, Vec4(0.78f, 0.45f, 0.30f, 1.f));
+               {190.f, 64.f}, {-12.f, -14.f}, sound, Vec4(0.78f, 0.45f, 0.30f, 1.f), 20.f);
 
     // Settings.
-    GameObject& settings = widgets::panel(e, "Settings", canvas, anchor::kCenter, {1280.f, 720.f});
+    GameObject& settings = front::screen(e, "Settings", canvas);
     settings.setActive(false);
     GameObject& sbox = front::card(e, "Box", settings, anchor::kCenter, {560.f, 360.f}, {-40.f, -30.f});
     front::text(e, "Title", sbox, "SETTINGS", 40.f, anchor::kTop, {500.f, 60.f}, {0.f, 20.f},
@@ -188,7 +188,7 @@ void buildMenuScene(Engine& e) {
                {0.f, -24.f}, sound, front::kSlate);
 
     // Quit.
-    GameObject& quit = widgets::panel(e, "Quit", canvas, anchor::kCenter, {1280.f, 720.f});
+    GameObject& quit = front::screen(e, "Quit", canvas);
     quit.setActive(false);
     GameObject& qbox = front::card(e, "Box", quit, anchor::kCenter, {560.f, 300.f}, {-40.f, -40.f});
     front::text(e, "Title", qbox, "LEAVING THE QUARRY?", 36.f, anchor::kTop, {520.f, 60.f},
@@ -201,7 +201,7 @@ void buildMenuScene(Engine& e) {
                {120.f, -30.f}, sound, front::kGreen);
 
     // The loading panel over every timed switch.
-    GameObject& loading = widgets::panel(e, "Loading", canvas, anchor::kCenter, {4000.f, 2000.f});
+    GameObject& loading = front::screen(e, "Loading", canvas);
     loading.setActive(false);
     front::dimmer(e, "Dim", loading, 0.85f);
     GameObject& spin = widgets::panel(e, "Spinner", loading, anchor::kCenter, {110.f, 110.f},

@@ -63,7 +63,8 @@ void buildWeaponScene(Engine& e) {
     front::text(e, "Title", canvas, "CHOOSE YOUR WEAPON", 36.f, anchor::kTop, {560.f, 60.f},
                 {110.f, 18.f}, front::kGold, true);
 
-    GameObject& list = widgets::panel(e, "WeaponPanel", canvas, anchor::kCenter, {1280.f, 720.f});
+    GameObject& list = front::screen(e, "WeaponPanel", canvas);
+    GameObject& grid = widgets::panel(e, "Grid", list, anchor::kCenter, {1280.f, 720.f});
     using W = WeaponManagerManager;
     const Card cards[] = {
         {"SetWeapon6", 7, nullptr, 0, nullptr, nullptr, nullptr, nullptr},
@@ -83,7 +84,7 @@ void buildWeaponScene(Engine& e) {
         const int row = i < 4 ? 0 : 1;
         const int col = i < 4 ? i : i - 4;
         const Vec2 at(150.f + 250.f * static_cast<float>(col), 96.f + 250.f * static_cast<float>(row));
-        GameObject& card = front::card(e, std::string("Card") + std::to_string(c.position), list,
+        GameObject& card = front::card(e, std::string("Card") + std::to_string(c.position), grid,
                                        anchor::kTopLeft, {232.f, 232.f}, at);
         front::text(e, "Name", card, p.name, 22.f, anchor::kTop, {220.f, 34.f}, {0.f, 12.f},
                     front::kPale, true);
@@ -96,7 +97,7 @@ void buildWeaponScene(Engine& e) {
                       {0.f, -14.f}, front::kGreen);
         if (!c.buy) continue;
         GameObject& lock = front::card(e, c.lockName, card, anchor::kCenter, {232.f, 232.f},
-                                       {0.f, 0.f}, Vec4(0.03f, 0.04f, 0.05f, 0.78f));
+                                       {0.f, 0.f}, Vec4(0.03f, 0.04f, 0.05f, 0.8f));
         front::icon(e, "LockIcon", lock, front::lockImage(), anchor::kCenter, {64.f, 64.f},
                     {0.f, -6.f});
         ui::Button& buy = front::button(e, c.buyName, card, shop, c.buy, "", anchor::kBottom,
@@ -124,7 +125,7 @@ void buildWeaponScene(Engine& e) {
     poor.setActive(false);
 
     // Loading.
-    GameObject& loading = widgets::panel(e, "LoadingPanel", canvas, anchor::kCenter, {4000.f, 2000.f});
+    GameObject& loading = front::screen(e, "LoadingPanel", canvas);
     loading.setActive(false);
     front::dimmer(e, "Dim", loading, 0.88f);
     GameObject& spin = widgets::panel(e, "Spinner", loading, anchor::kCenter, {110.f, 110.f},
