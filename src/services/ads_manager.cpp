@@ -1,26 +1,14 @@
 #include "services/ads_manager.h"
 
-#include <limits>
-
 #include "platform/ads/handoff.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "progress/coins.h"
 
 namespace tq {
 
 AdsManager* AdsManager::instance = nullptr;
 
-namespace {
-constexpr const char* kCoins = "Coins";
-
-// Coins never wrap: a reward on a full purse leaves it full.
-std::int32_t addSaturating(std::int32_t a, std::int32_t b) {
-    const std::int64_t sum = static_cast<std::int64_t>(a) + b;
-    if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(sum);
-}
-}  // namespace
 
 // The coordinator's three listener roles toward the video network. The
 // network may keep it past the coordinator's end, so it holds a handle, and
@@ -350,7 +338,7 @@ void AdsManager::GiveReward() {
 
 void AdsManager::GrantCoins(std::int32_t coins) {
     // Main thread only: reached through a handed-over completion.
-    store().setInt(kCoins, addSaturating(store().getInt(kCoins, 0), coins));
+    progress::addCoins(store(), coins);
 }
 
 }  // namespace tq

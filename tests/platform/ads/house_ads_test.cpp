@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/ads/house_ads.h"
+#include "platform/ads/video_sample_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/ui/button.h"
@@ -261,6 +262,34 @@ TEST_F(House, AnUnloadedPlacementFailsToShow) {
     frames(10);
     EXPECT_EQ(house->topCard(), "");
     EXPECT_EQ(l->started, 0);
+}
+
+}  // namespace
+}  // namespace tq
+
+namespace tq {
+namespace {
+
+TEST_F(House, TheSampleManagersVideoShowsOnceLoadedAndLoadsTheNext) {
+    install();
+    coordinator();  // starts the video network
+    ads::VideoSampleManager* sample = nullptr;
+    {
+        Engine::Batch batch(engine);
+        sample = &engine.createObject("VideoSampleManager").addComponent<ads::VideoSampleManager>();
+    }
+    sample->ShowNonRewardedVideo();
+    EXPECT_EQ(house->topCard(), "") << "nothing before its placement loaded";
+    frames(70);
+    ASSERT_TRUE(sample->loaded());
+    sample->ShowNonRewardedVideo();
+    frames(8);
+    EXPECT_EQ(house->topCard(), "video");
+    EXPECT_FALSE(sample->loaded()) << "the next one is on its way";
+    click("SkipVideo");
+    frames(40);
+    EXPECT_EQ(house->topCard(), "");
+    EXPECT_TRUE(sample->loaded());
 }
 
 }  // namespace
