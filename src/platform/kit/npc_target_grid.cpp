@@ -38,12 +38,8 @@ void NpcTargetGrid::build(const std::vector<Ref<NpcAgent>>& list) {
 
     // Bounds of the live agents on the ground plane (non-finite positions
     // are left out: no distance to them is ever below a radius).
-    struct Placed {
-        std::uint32_t index;
-        float x, z;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(list.size());
+    std::vector<Placed>& placed = placed_;
+    placed.clear();
     float maxX = 0.f, maxZ = 0.f;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const NpcAgent* a = list[i].get();
@@ -69,7 +65,8 @@ void NpcTargetGrid::build(const std::vector<Ref<NpcAgent>>& list) {
     nz_ = std::min(kMaxCells, static_cast<int>(h / cell_) + 1);
 
     // Counting sort by cell; list order within each cell.
-    std::vector<int> cellOf(placed.size());
+    std::vector<int>& cellOf = cellOf_;
+    cellOf.resize(placed.size());
     start_.assign(static_cast<std::size_t>(nx_ * nz_) + 1, 0);
     for (std::size_t i = 0; i < placed.size(); ++i) {
         cellOf[i] = cellZ(placed[i].z) * nx_ + cellX(placed[i].x);
@@ -77,7 +74,8 @@ void NpcTargetGrid::build(const std::vector<Ref<NpcAgent>>& list) {
     }
     for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
     entries_.resize(placed.size());
-    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    std::vector<std::uint32_t>& fill = fill_;
+    fill.assign(start_.begin(), start_.end() - 1);
     for (std::size_t i = 0; i < placed.size(); ++i)
         entries_[fill[static_cast<std::size_t>(cellOf[i])]++] = {placed[i].index};
 }

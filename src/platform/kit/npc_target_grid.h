@@ -58,6 +58,14 @@ class NpcTargetGrid {
     int nx_ = 0, nz_ = 0;   // [Limit: <= kMaxCells per side]
     std::vector<std::uint32_t> start_;  // per cell, into entries_; one past the end at the back
     std::vector<Entry> entries_;        // by cell, list order within a cell
+    // Scratch of the builds, kept so that a rebuild a frame allocates nothing.
+    struct Placed {
+        std::uint32_t index;
+        float x, z;
+    };
+    std::vector<Placed> placed_;
+    std::vector<int> cellOf_;
+    std::vector<std::uint32_t> fill_;
 };
 
 }  // namespace tq
