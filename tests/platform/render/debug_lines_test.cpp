@@ -12,7 +12,21 @@ const Vec4 kGreen(0.f, 1.f, 0.f, 1.f);
 const Vec4 kBlue(0.f, 0.f, 1.f, 1.f);
 const Vec4 kBlack(0.f, 0.f, 0.f, 1.f);
 
-using DebugLinePixels = GpuTest;
+class DebugLinePixels : public GpuTest {
+  protected:
+    // A one-pixel line may fall on either row beside the middle, depending
+    // on the rasterizer: the colour of the middle column's rows 30 to 34
+    // nearest to `want`.
+    Vec4 acrossTheMiddle(const Vec4& want) {
+        Image img = renderer->readScreen();
+        Vec4 best = pixel(img, img.width / 2, img.height / 2);
+        for (int y = img.height / 2 - 2; y <= img.height / 2 + 2; ++y) {
+            const Vec4 p = pixel(img, img.width / 2, y);
+            if (glm::length(Vec3(p - want)) < glm::length(Vec3(best - want))) best = p;
+        }
+        return best;
+    }
+};
 
 // A horizontal line through the middle of the test camera's view.
 void lineAcross(DebugLines& lines, float z, const Vec4& color) {
@@ -25,10 +39,10 @@ TEST_F(DebugLinePixels, ALineShowsForOneFrameAndThenIsForgotten) {
     ASSERT_NE(lines, nullptr);
     lineAcross(*lines, 0.f, kGreen);
     frame();
-    EXPECT_TRUE(near(centre(), kGreen));
+    EXPECT_TRUE(near(acrossTheMiddle(kGreen), kGreen));
     EXPECT_TRUE(lines->empty()) << "the frame's lines are dropped once drawn";
     frame();
-    EXPECT_TRUE(near(centre(), kBlack));
+    EXPECT_TRUE(near(acrossTheMiddle(kGreen), kBlack));
 }
 
 TEST_F(DebugLinePixels, NearerGeometryHidesALineAndALineInFrontShows) {
@@ -49,7 +63,7 @@ TEST_F(DebugLinePixels, NearerGeometryHidesALineAndALineInFrontShows) {
         addObject("Box", meshes::box(), kBlue);
         lineAcross(*DebugLines::of(*engine), c.lineZ, kGreen);
         frame();
-        EXPECT_TRUE(near(centre(), c.centre));
+        EXPECT_TRUE(near(acrossTheMiddle(kGreen), c.centre));
     }
 }
 
@@ -60,10 +74,11 @@ TEST_F(DebugLinePixels, CamerasDrawingIntoTexturesLeaveTheLinesOut) {
     addCamera("Main Camera").depth = 1.f;
     lineAcross(*DebugLines::of(*engine), 0.f, kGreen);
     frame();
-    EXPECT_TRUE(near(centre(), kGreen));
+    EXPECT_TRUE(near(acrossTheMiddle(kGreen), kGreen));
     Image inTexture = renderer->readTexture(*texture);
     ASSERT_FALSE(inTexture.rgba.empty());
-    EXPECT_TRUE(near(pixel(inTexture, kSize / 2, kSize / 2), kBlack));
+    for (int y = kSize / 2 - 2; y <= kSize / 2 + 2; ++y)
+        EXPECT_TRUE(near(pixel(inTexture, kSize / 2, y), kBlack)) << "row " << y;
 }
 
 TEST(DebugLines, AFrameKeepsAtMostItsLimitAndASphereIsThreeClosedCircles) {
