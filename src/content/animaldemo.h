@@ -10,7 +10,7 @@ class Engine;
 namespace tq::content {
 
 inline constexpr const char* kAnimalDemoScene = "animaldemo";
-inline constexpr int kAnimalDemoBuildIndex = 23;
+inline constexpr int kAnimalDemoBuildIndex = 22;
 
 void registerAnimalDemo(Engine& engine);
 
