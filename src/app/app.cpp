@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 
+#include "app/lifecycle.h"
 #include "app/script.h"
 #include "content/scenes.h"
 #include "frontend/fire_mode_settings.h"
@@ -52,6 +53,22 @@ void installSignalHandlers() {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+}
+
+// Going away: a phone's background events and a desktop window's focus.
+std::optional<bool> backgroundChange(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_APP_WILLENTERBACKGROUND:
+            return true;
+        case SDL_APP_DIDENTERFOREGROUND:
+            return false;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return true;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return false;
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
 }
 
 bool isIndex(const std::string& s) {
@@ -186,6 +203,7 @@ int run(const Options& o) {
         return 2;
     }
 
+    AppLifecycle lifecycle(*engine, *store);
     sdl::Window window;
     sdl::InputBackend devices;
     // Headless runs draw only for a screenshot or the renderer's counts, into
@@ -215,6 +233,7 @@ int run(const Options& o) {
     std::unique_ptr<ScriptRunner> runner;
     if (script) {
         ScriptRunner::Hooks hooks;
+        hooks.background = [&](bool away) { lifecycle.setBackground(away); };
         if (draws) {
             hooks.screenshot = [&](const std::filesystem::path& f) {
                 return render::saveScreenshot(*engine, f);
@@ -246,8 +265,11 @@ int run(const Options& o) {
         }
         if (window.isOpen() && !o.headless) {
             SDL_Event e;
-            while (SDL_PollEvent(&e))
+            while (SDL_PollEvent(&e)) {
+                if (const std::optional<bool> away = backgroundChange(e))
+                    lifecycle.setBackground(*away);
                 if (devices.handle(e, engine->input())) requestStop();
+            }
             devices.frame(engine->input());
             if (gStop.load()) break;
         }

@@ -111,6 +111,8 @@ constexpr Syntax kSyntax[] = {
     {"set-int", Kind::SetInt, "WI"},
     {"set-text", Kind::SetText, "WQ"},
     {"clock", Kind::Clock, "H"},
+    {"background", Kind::Background, ""},
+    {"foreground", Kind::Foreground, ""},
     {"screenshot", Kind::Screenshot, "W"},
     {"quit", Kind::Quit, ""},
     {"expect-int", Kind::ExpectInt, "WI"},
@@ -484,6 +486,15 @@ std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
             else
                 hooks_.screenshot(c.name);  // a failure is logged and the script goes on
             return 0;
+        case Kind::Background:
+        case Kind::Foreground: {
+            const bool away = c.kind == Kind::Background;
+            if (hooks_.background)
+                hooks_.background(away);
+            else
+                engine_.setApplicationPaused(away);
+            return 0;
+        }
         case Kind::Quit:
             state_ = State::Quit;
             return 0;

@@ -15,6 +15,7 @@
 //   set-int KEY V                 write the progress store
 //   set-text KEY "V"
 //   clock +HOURS                  move the local clock the game reads (or -HOURS)
+//   background / foreground       the app sent away (a call, focus lost) and back
 //   screenshot FILE               the last frame as a PNG
 //   quit                          end the run (exit code 0)
 //   expect-int KEY V              checks; the first that fails ends the run
@@ -64,6 +65,8 @@ struct ScriptCommand {
         SetInt,
         SetText,
         Clock,
+        Background,
+        Foreground,
         Screenshot,
         Quit,
         ExpectInt,
@@ -123,6 +126,9 @@ class ScriptRunner {
         std::function<bool(const std::filesystem::path&)> screenshot;
         // The last rendered frame's counts; null while nothing is rendered.
         std::function<const render::FrameStats*()> stats;
+        // Sends the app to the background (true) or back; without it only
+        // the engine's components hear it.
+        std::function<void(bool)> background;
     };
 
     // frameTime: real seconds a frame advances (turns `wait` into frames).

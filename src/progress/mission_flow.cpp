@@ -90,6 +90,13 @@ void MissionFlow::Game_Paused() {
     PanelAds();
 }
 
+void MissionFlow::onApplicationPause(bool paused) {
+    // Coming back leaves the panel up for the player; an end panel stays as it is.
+    if (!paused || anyPanelShowing()) return;
+    time().setTimeScale(0.0);
+    setShown(PausePanel, true);
+}
+
 void MissionFlow::Resume_Game() {
     time().setTimeScale(1.0);
     setShown(PausePanel, false);

@@ -64,6 +64,9 @@ class MissionFlow : public MissionController {
     MissionFlow();
     void onCreate() override;
     void update() override;
+    // A player who took a call comes back to the pause panel, not to a hunt
+    // that went on without them, and not to an advert either.
+    void onApplicationPause(bool paused) override;
 
     // Shows or hides entry `index` of a per-level array; a missing entry is a
     // fault of the scene's set-up, logged once.

@@ -87,6 +87,9 @@ class Component : public Object {
     virtual void lateUpdate();
     virtual void onDisable() {}
     virtual void onDestroy() {}
+    // The application was sent to the background or lost focus (true), or
+    // came back (false); heard by active components, in creation order.
+    virtual void onApplicationPause(bool /*paused*/) {}
 
   private:
     friend class Engine;

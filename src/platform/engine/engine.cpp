@@ -572,6 +572,17 @@ bool Engine::invoking(const Component* owner, std::string_view name) const {
 
 // --- the frame ----------------------------------------------------------------
 
+void Engine::setApplicationPaused(bool paused) {
+    if (paused == applicationPaused_) return;
+    applicationPaused_ = paused;
+    // Components a handler creates hear the next change, not this one.
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->active_) c->onApplicationPause(paused);
+    }
+}
+
 void Engine::step(double realDt) {
     assert(!inFrame_ && "step() is not re-entrant");
     inFrame_ = true;

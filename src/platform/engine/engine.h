@@ -184,6 +184,10 @@ class Engine {
     void step(double realDt);
     bool inFrame() const { return inFrame_; }
     void requestQuit() { quitRequested_ = true; }
+    // The application goes to the background (true) or comes back (false);
+    // a repeat of the current state does nothing.
+    void setApplicationPaused(bool paused);
+    bool applicationPaused() const { return applicationPaused_; }
     bool quitRequested() const { return quitRequested_; }
 
     // Number of created, not destroyed components (diagnostics, tests).
@@ -325,6 +329,7 @@ class Engine {
     int batchDepth_ = 0;
     bool inFrame_ = false;
     bool quitRequested_ = false;
+    bool applicationPaused_ = false;
     bool shuttingDown_ = false;
 };
 
