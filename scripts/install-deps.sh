@@ -11,8 +11,9 @@ PACKAGES=(
   libopenal-dev libsqlite3-dev libcurl4-openssl-dev libstb-dev libnotify-dev
   # offscreen GL (llvmpipe) and fonts
   libgl1-mesa-dri libegl1 fonts-dejavu-core
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; the reference GLSL compiler checks the shaders as
+  # GLSL ES 3.00
+  libgtest-dev libgmock-dev libbenchmark-dev glslang-tools python3
   # the fuzz preset: clang with its libFuzzer runtime
   clang libclang-rt-dev
 )

@@ -216,6 +216,7 @@ int run(const Options& o) {
         ws.height = o.windowHeight;
         ws.fullscreen = o.fullscreen;
         ws.hidden = o.headless;
+        ws.gles = o.gles;
         if (!window.open("Timberline Quarry", ws)) {
             std::cerr << "timberline: " << window.error()
                       << "\n  (run with --headless, or SDL_VIDEODRIVER=offscreen, where there is "
@@ -226,6 +227,7 @@ int run(const Options& o) {
             std::cerr << "timberline: " << renderer->error() << "\n";
             return 1;
         }
+        engine->log().info("rendering through " + renderer->contextVersion());
         if (!o.headless) devices.start();
     }
 

@@ -38,6 +38,7 @@ std::string usage() {
            "  --script FILE       run an automation script, one command a line\n"
            "  --window WxH        window size (default 1280x720)\n"
            "  --fullscreen        fill the screen\n"
+           "  --gles              render through OpenGL ES 3.0, as on a phone\n"
            "  --stats             print draw calls, triangles, cameras and objects once a second\n"
            "  --set KEY=VALUE     a backend setting (adverts, probe, installed apps; see README)\n";
 }
@@ -73,6 +74,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--gles") {
+            o.gles = true;
         } else if (a == "--stats") {
             o.stats = true;
         } else if (a == "--dt") {

@@ -19,6 +19,11 @@ struct Options {
     bool version = false;
     bool headless = false;
     bool fullscreen = false;
+#ifdef TQ_GLES_DEFAULT
+    bool gles = true;  // phone builds render through OpenGL ES 3.0
+#else
+    bool gles = false;  // OpenGL ES 3.0 instead of desktop OpenGL 3.3
+#endif
     bool stats = false;  // print the renderer's counts once a second
     std::optional<double> dt;  // fixed frame time in real seconds
     std::uint64_t seed = 0x5eed;

@@ -1,10 +1,14 @@
 // Runs the real binary as a player or a script would.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -269,6 +273,45 @@ TEST_F(App, HeadlessScreenshotWritesTheLastFrameAsPng) {
                        "--screenshot", (dir / "missing" / "s.png").string()});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("does not exist"), std::string::npos) << bad.err;
+}
+
+// The same frames through OpenGL ES 3.0 (a phone's API) and desktop OpenGL 3.3.
+TEST_F(App, GlesDrawsWhatDesktopGlDraws) {
+    for (const char* scene : {"5", "renderdemo"}) {
+        SCOPED_TRACE(scene);
+        auto shoot = [&](bool gles) {
+            const fs::path shot = dir / (std::string(scene) + (gles ? "-es.png" : "-gl.png"));
+            std::vector<std::string> args{"--headless", "--scene",    scene,
+                                          "--frames",   "10",         "--window",
+                                          "320x180",    "--data-dir", (dir / "d").string(),
+                                          "--screenshot", shot.string()};
+            if (gles) args.push_back("--gles");
+            Outcome r = run(args);
+            return std::make_pair(r, shot);
+        };
+        auto [gl, glShot] = shoot(false);
+        if (gl.err.find("cannot open a window") != std::string::npos ||
+            gl.err.find("cannot create an OpenGL") != std::string::npos)
+            GTEST_SKIP() << "no offscreen GL here: " << gl.err;
+        ASSERT_EQ(gl.exitCode, 0) << gl.err;
+        auto [es, esShot] = shoot(true);
+        if (es.err.find("cannot create an OpenGL ES 3.0 context") != std::string::npos)
+            GTEST_SKIP() << "no OpenGL ES 3.0 here: " << es.err;
+        ASSERT_EQ(es.exitCode, 0) << es.err;
+        EXPECT_NE(es.err.find("rendering through OpenGL ES 3"), std::string::npos) << es.err;
+        int w1 = 0, h1 = 0, w2 = 0, h2 = 0, n = 0;
+        stbi_uc* a = stbi_load(glShot.c_str(), &w1, &h1, &n, 3);
+        stbi_uc* b = stbi_load(esShot.c_str(), &w2, &h2, &n, 3);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(w1, w2);
+        ASSERT_EQ(h1, h2);
+        double diff = 0;
+        const std::size_t bytes = static_cast<std::size_t>(w1) * static_cast<std::size_t>(h1) * 3;
+        for (std::size_t i = 0; i < bytes; ++i) diff += std::abs(int(a[i]) - int(b[i]));
+        stbi_image_free(a);
+        stbi_image_free(b);
+        EXPECT_LT(diff / static_cast<double>(bytes), 2.0) << "mean difference per channel";
+    }
 }
 
 }  // namespace

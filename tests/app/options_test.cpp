@@ -8,7 +8,8 @@ namespace {
 TEST(Options, GoodLineFillsEveryField) {
     auto r =
         parseOptions({"--headless", "--dt", "0.02", "--seed", "99", "--data-dir", "/tmp/d",
-                      "--frames", "120", "--scene", "Menu", "--window", "800x600", "--fullscreen"});
+                      "--frames", "120", "--scene", "Menu", "--window", "800x600", "--fullscreen",
+                      "--gles"});
     ASSERT_EQ(r.error, "");
     const Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -20,6 +21,8 @@ TEST(Options, GoodLineFillsEveryField) {
     EXPECT_EQ(o.windowWidth, 800);
     EXPECT_EQ(o.windowHeight, 600);
     EXPECT_TRUE(o.fullscreen);
+    EXPECT_TRUE(o.gles);
+    EXPECT_FALSE(parseOptions({}).options.gles) << "desktop OpenGL unless asked";
 }
 
 TEST(Options, ScreenshotNamesItsFile) {

@@ -149,6 +149,7 @@ bool Renderer::initGpu() {
                  (v ? reinterpret_cast<const char*>(v) : "no OpenGL context");
         return false;
     }
+    if (const GLubyte* v = glGetString(GL_VERSION)) contextVersion_ = reinterpret_cast<const char*>(v);
     auto gpu = std::make_unique<Gpu>();
     if (!gpu->init(error_)) return false;
     gpu_ = std::move(gpu);

@@ -121,6 +121,8 @@ class Renderer : public System {
     bool initGpu();
     bool hasGpu() const { return gpu_ != nullptr; }
     const std::string& error() const { return error_; }
+    // The context's GL_VERSION text once initGpu() succeeded ("OpenGL ES 3.2 Mesa ...").
+    const std::string& contextVersion() const { return contextVersion_; }
 
     // Size of the screen in pixels (the window's drawable); cameras without
     // a target use it for their aspect.
@@ -205,6 +207,7 @@ class Renderer : public System {
     int screenHeight_ = 720;
     std::uint64_t framesRendered_ = 0;
     std::string error_;
+    std::string contextVersion_;
     int gpuTextureSize_ = 8192;
     int textureSizeLimit_ = 8192;
 };

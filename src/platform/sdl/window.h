@@ -14,6 +14,7 @@ class Window {
         int height = 720;
         bool fullscreen = false;
         bool hidden = false;  // offscreen rendering (tests, screenshots)
+        bool gles = false;    // OpenGL ES 3.0, as on a phone, instead of 3.3 core
     };
     Window() = default;
     ~Window();
