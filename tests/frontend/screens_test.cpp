@@ -257,6 +257,8 @@ TEST_F(Loading, TheNoticeHoldsLoadingUntilAcceptedThenEightSecondsToTheMenu) {
 TEST_F(Loading, ThePercentageIsNotCappedAfterALongFrame) {
     engine.store().setInt("policy", 1);
     build();
+    // The text outlives the load the last frame asks for.
+    engine.dontDestroyOnLoad(percent->gameObject());
     run(24 * 0.33, 0.33);  // 99.0
     EXPECT_EQ(percent->text, "99%");
     engine.step(0.33);
