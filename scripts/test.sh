@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless:
 # the release build, then address+undefined sanitizers, then the thread
-# sanitizer on the tests that use threads.
+# sanitizer on the tests that use threads, then a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +15,11 @@ for preset in release asan tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# The date reader under libFuzzer for 15 seconds (clang, address+undefined).
+echo "== fuzz"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz
 # What a packager does: plain CMake with its defaults, then install.
 echo "== plain Release build and install"
 cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF >/dev/null
