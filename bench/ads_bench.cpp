@@ -8,7 +8,8 @@
 // difference (goal: <= 1).
 //
 // BM_HandOff: 10,000 advert events posted by an SDK thread and run on the
-// main thread; ns_per_event.
+// main thread; ns_per_event (post and run), main_ns_per_event (the run on
+// the main thread), frame_pct_per_10k.
 
 #include <benchmark/benchmark.h>
 
@@ -103,7 +104,7 @@ void BM_HandOff(benchmark::State& state) {
     Engine engine;
     auto& sink = engine.createObject("Sink").addComponent<Sink>();
     const Ref<Sink> target(&sink);
-    double seconds = 0;
+    double seconds = 0, mainSeconds = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         std::thread sdk([&] {
@@ -111,9 +112,15 @@ void BM_HandOff(benchmark::State& state) {
                 ads::handOff(engine.mainThread(), target, [](Sink& s) { ++s.handled; });
         });
         sdk.join();
+        auto t1 = std::chrono::steady_clock::now();
         engine.mainThread().drain();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        auto t2 = std::chrono::steady_clock::now();
+        seconds += std::chrono::duration<double>(t2 - t0).count();
+        mainSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
+    // The main thread's share: running the handed-over events.
+    state.counters["main_ns_per_event"] =
+        mainSeconds * 1e9 / (static_cast<double>(state.iterations()) * kEvents);
     state.counters["ns_per_event"] =
         seconds * 1e9 / (static_cast<double>(state.iterations()) * kEvents);
     state.counters["frame_pct_per_10k"] =
