@@ -44,6 +44,8 @@ void TextEffect::Start_PlayText() {
     // A delayed start may come after its object was hidden; it then waits for
     // the next enable.
     if (!gameObject().activeInHierarchy()) return;
+    // Two changes within one delay leave two starts; the later one wins.
+    if (typing_) stopSequence(typing_);
     typing_ = startSequence(PlayText());
 }
 
