@@ -351,9 +351,9 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
                                      {220.f, 50.f}, {260.f, -20.f}, ui::Align::MiddleLeft);
         hud.hpText->face = ui::FontFace::Bold;
         hud.ammoText = &widgets::label(e, "Ammo", c, "", 28.f, anchor::kTopRight, {240.f, 44.f},
-                                       {-24.f, 80.f}, ui::Align::MiddleRight);
+                                       {-24.f, 140.f}, ui::Align::MiddleRight);
         hud.weaponText = &widgets::label(e, "WeaponName", c, "", 20.f, anchor::kTopRight,
-                                         {300.f, 30.f}, {-24.f, 120.f}, ui::Align::MiddleRight);
+                                         {300.f, 30.f}, {-24.f, 180.f}, ui::Align::MiddleRight);
         ui::Text& prompt = widgets::label(e, "UsePrompt", c, "F: call the animal", 24.f,
                                           anchor::kCenter, {400.f, 40.f}, {0.f, 60.f});
         prompt.gameObject().setActive(false);
@@ -388,8 +388,9 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
     GameObject& lookPad = widgets::panel(e, "LookPad", controls, anchor::kRight, {760.f, 720.f},
                                          {0.f, 0.f}, Vec4(1.f, 1.f, 1.f, 0.01f));
     lookPad.addComponent<touch::TouchPad>();
+    // The top right's first 50 units belong to the small banner: controls sit below it.
     widgets::button(e, "PauseButton", controls, flow, "Game_Paused", "II", anchor::kTopRight,
-                    {64.f, 64.f}, {-20.f, 10.f});
+                    {64.f, 64.f}, {-20.f, 62.f});
     GameObject& stick = widgets::panel(e, "MoveStick", controls, anchor::kBottomLeft,
                                        {220.f, 220.f}, {24.f, -24.f}, Vec4(1.f, 1.f, 1.f, 0.12f));
     stick.addComponent<touch::VirtualStick>();
@@ -405,10 +406,10 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
     GameObject& fm = e.createObject("FireModeSettings");
     FireModeSettings& fire = fm.addComponent<FireModeSettings>();
     ui::Button& on = widgets::button(e, "AutoFireOn", controls, fire, "SetOn", "AUTO: OFF",
-                                     anchor::kTopRight, {150.f, 48.f}, {-100.f, 18.f});
+                                     anchor::kTopRight, {150.f, 48.f}, {-100.f, 70.f});
     ui::Button& off =
         widgets::button(e, "AutoFireOff", controls, fire, "SetOff", "AUTO: ON", anchor::kTopRight,
-                        {150.f, 48.f}, {-100.f, 18.f}, Vec4(0.45f, 0.78f, 0.35f, 1.f));
+                        {150.f, 48.f}, {-100.f, 70.f}, Vec4(0.45f, 0.78f, 0.35f, 1.f));
     fire.AutoFireOn = &on.gameObject();
     fire.AutoFireOff = &off.gameObject();
 }

@@ -41,7 +41,8 @@ struct App : ::testing::Test {
     }
     ~App() override { fs::remove_all(dir); }
 
-    // `during` runs while the child lives (to signal it); then waits up to 60 s.
+    // `during` runs while the child lives (to signal it); then waits up to 150 s,
+    // which a sanitizer build on two cores may need.
     Outcome run(std::vector<std::string> args, std::function<void(pid_t)> during = {}) {
         fs::path out = dir / "out.txt", err = dir / "err.txt";
         pid_t pid = fork();
@@ -63,7 +64,7 @@ struct App : ::testing::Test {
         }
         if (during) during(pid);
         int status = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
         while (waitpid(pid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
                 kill(pid, SIGKILL);
@@ -202,11 +203,11 @@ TEST_F(App, SignalDuringAScriptExitsWithTheSignalsStatus) {
 TEST_F(App, SameSeedPlaysTheSameHunt) {
     const fs::path script = dir / "hunt.txt";
     // Short: a headless run with a screenshot draws every frame.
-    std::ofstream(script) << "frames 5\nclick GotIT\nkey W down\nwait 0.4\nkey W up\n"
-                             "key \"Mouse Left\" tap\nwait 0.4\nquit\n";
+    std::ofstream(script) << "frames 5\nclick GotIT\nkey W down\nwait 0.25\nkey W up\n"
+                             "key \"Mouse Left\" tap\nwait 0.25\nquit\n";
     auto play = [&](const char* name) {
         const fs::path data = dir / name;
-        Outcome r = run({"--headless", "--seed", "77", "--scene", "5", "--window", "320x240",
+        Outcome r = run({"--headless", "--seed", "77", "--scene", "5", "--window", "160x120",
                          "--data-dir", data.string(), "--script", script.string(), "--screenshot",
                          (dir / (std::string(name) + ".png")).string()});
         return std::make_pair(r, data);

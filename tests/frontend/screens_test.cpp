@@ -257,7 +257,9 @@ TEST_F(Loading, TheNoticeHoldsLoadingUntilAcceptedThenEightSecondsToTheMenu) {
 TEST_F(Loading, ThePercentageIsNotCappedAfterALongFrame) {
     engine.store().setInt("policy", 1);
     build();
-    // The text outlives the load the last frame asks for.
+    // The text outlives the load the last frame asks for: kept alive, it
+    // must stand at the root, or its canvas takes it along.
+    percent->gameObject().transform().setParent(nullptr);
     engine.dontDestroyOnLoad(percent->gameObject());
     run(24 * 0.33, 0.33);  // 99.0
     EXPECT_EQ(percent->text, "99%");
