@@ -187,6 +187,8 @@ int run(const Options& o) {
     // Widgets and sound exist before any scene makes a canvas or a source.
     ui::UiSystem& widgets = ui::UiSystem::of(*engine);
     widgets.setScreenSize(o.windowWidth, o.windowHeight);
+    widgets.setSafeArea(
+        {o.safeArea.left, o.safeArea.top, o.safeArea.right, o.safeArea.bottom});
     audio::AudioSystem::install(
         *engine, o.headless ? audio::AudioOutput::Silent : audio::AudioOutput::Device);
 

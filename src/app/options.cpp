@@ -22,6 +22,20 @@ bool parseSize(std::string_view s, int& w, int& h) {
            h >= 120 && w <= kMaxWindowSide && h <= kMaxWindowSide;
 }
 
+// "LEFT,TOP,RIGHT,BOTTOM", four whole numbers of pixels.
+bool parseInsets(std::string_view s, SafeArea& out) {
+    int* sides[] = {&out.left, &out.top, &out.right, &out.bottom};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto comma = s.find(',');
+        if ((comma == std::string_view::npos) != (i == 3)) return false;
+        if (!parseNumber(s.substr(0, comma), *sides[i]) || *sides[i] < 0 ||
+            *sides[i] > kMaxWindowSide)
+            return false;
+        if (comma != std::string_view::npos) s.remove_prefix(comma + 1);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string usage() {
@@ -36,7 +50,8 @@ std::string usage() {
            "  --scene NAME|INDEX  start in this scene\n"
            "  --screenshot FILE   write the last frame as a PNG (headless runs render for it)\n"
            "  --script FILE       run an automation script, one command a line\n"
-           "  --window WxH        window size (default 1280x720)\n"
+           "  --window WxH        window size, landscape (default 1280x720)\n"
+           "  --safe-area L,T,R,B window pixels kept clear of the HUD on each side (a notch)\n"
            "  --fullscreen        fill the screen\n"
            "  --gles              render through OpenGL ES 3.0, as on a phone\n"
            "  --stats             print draw calls, triangles, cameras and objects once a second\n"
@@ -120,6 +135,20 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                           "), got \"" + v + "\"";
                 return r;
             }
+            // The game plays in landscape only; a phone held upright is
+            // turned, not letterboxed into a sliver.
+            if (o.windowHeight > o.windowWidth) {
+                r.error = "--window " + v + " is portrait; the game plays in landscape: use " +
+                          std::to_string(o.windowHeight) + "x" + std::to_string(o.windowWidth);
+                return r;
+            }
+        } else if (a == "--safe-area") {
+            if (!value(v)) return r;
+            if (!parseInsets(v, o.safeArea)) {
+                r.error = "--safe-area wants LEFT,TOP,RIGHT,BOTTOM in whole pixels, got \"" + v +
+                          "\"";
+                return r;
+            }
         } else if (a == "--set") {
             if (!value(v)) return r;
             const auto eq = v.find('=');
@@ -132,6 +161,15 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             r.error = "unknown option \"" + a + "\"";
             return r;
         }
+    }
+    // Checked once the window size is known, whichever came first.
+    const SafeArea& s = o.safeArea;
+    if (2 * (s.left + s.right) > o.windowWidth || 2 * (s.top + s.bottom) > o.windowHeight) {
+        r.error = "--safe-area " + std::to_string(s.left) + "," + std::to_string(s.top) + "," +
+                  std::to_string(s.right) + "," + std::to_string(s.bottom) +
+                  " leaves less than half of the " + std::to_string(o.windowWidth) + "x" +
+                  std::to_string(o.windowHeight) + " window";
+        return r;
     }
     return r;
 }

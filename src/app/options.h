@@ -14,6 +14,12 @@ namespace tq::app {
 // gigabytes and minutes for nothing a screen can show.
 inline constexpr int kMaxWindowSide = 8192;
 
+// Window pixels kept clear of the HUD on each side (a phone's notch).
+struct SafeArea {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const SafeArea&) const = default;
+};
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -34,6 +40,7 @@ struct Options {
     std::optional<std::filesystem::path> script;      // automation script to run
     int windowWidth = 1280;
     int windowHeight = 720;
+    SafeArea safeArea;
     // Backend settings, `--set KEY=VALUE`, in the order given.
     std::vector<std::pair<std::string, std::string>> settings;
 };

@@ -337,8 +337,13 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
         GameObject& scope = widgets::cover(e, "Scope", c, Vec4(0.f, 0.f, 0.f, 0.55f));
         widgets::panel(e, "ScopeH", scope, anchor::kCenter, {700.f, 2.f}, {0.f, 0.f},
                        Vec4(0, 0, 0, 1));
-        widgets::panel(e, "ScopeV", scope, anchor::kCenter, {2.f, 700.f}, {0.f, 0.f},
-                       Vec4(0, 0, 0, 1));
+        // Upright line from top to bottom (less a margin), whatever the screen's shape.
+        auto* scopeV = widgets::panel(e, "ScopeV", scope, anchor::kCenter, {2.f, 0.f}, {0.f, 0.f},
+                                      Vec4(0, 0, 0, 1))
+                           .getComponent<ui::RectTransform>();
+        scopeV->anchorMin.y = 0.f;
+        scopeV->anchorMax.y = 1.f;
+        scopeV->sizeDelta.y = -20.f;
         scope.setActive(false);
         hud.scope = &scope;
         GameObject& cross = widgets::panel(e, "Crosshair", c, anchor::kCenter, {28.f, 28.f});
@@ -350,10 +355,11 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
         hud.hpText = &widgets::label(e, "HitPoints", c, "HP 100", 30.f, anchor::kBottomLeft,
                                      {220.f, 50.f}, {260.f, -20.f}, ui::Align::MiddleLeft);
         hud.hpText->face = ui::FontFace::Bold;
+        // Below the pause button.
         hud.ammoText = &widgets::label(e, "Ammo", c, "", 28.f, anchor::kTopRight, {240.f, 44.f},
-                                       {-24.f, 140.f}, ui::Align::MiddleRight);
+                                       {-24.f, 168.f}, ui::Align::MiddleRight);
         hud.weaponText = &widgets::label(e, "WeaponName", c, "", 20.f, anchor::kTopRight,
-                                         {300.f, 30.f}, {-24.f, 180.f}, ui::Align::MiddleRight);
+                                         {300.f, 30.f}, {-24.f, 208.f}, ui::Align::MiddleRight);
         ui::Text& prompt = widgets::label(e, "UsePrompt", c, "F: call the animal", 24.f,
                                           anchor::kCenter, {400.f, 40.f}, {0.f, 60.f});
         prompt.gameObject().setActive(false);
@@ -385,12 +391,18 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
     controls.setActive(false);
     flow.ControlPanel = &controls;
     // Dragging on the right of the screen looks around; the buttons sit over it.
-    GameObject& lookPad = widgets::panel(e, "LookPad", controls, anchor::kRight, {760.f, 720.f},
+    // Full height, as wide screens are fewer canvas units tall than 720.
+    GameObject& lookPad = widgets::panel(e, "LookPad", controls, anchor::kRight, {760.f, 0.f},
                                          {0.f, 0.f}, Vec4(1.f, 1.f, 1.f, 0.01f));
+    auto* padRect = lookPad.getComponent<ui::RectTransform>();
+    padRect->anchorMin.y = 0.f;
+    padRect->anchorMax.y = 1.f;
     lookPad.addComponent<touch::TouchPad>();
     // The top right's first 50 units belong to the small banner: controls sit below it.
+    // Touch controls are 96 units square or more: a fingertip (7 mm) on a
+    // phone of up to about 300 DPI at 720 pixels tall, 400 at 1080.
     widgets::button(e, "PauseButton", controls, flow, "Game_Paused", "II", anchor::kTopRight,
-                    {64.f, 64.f}, {-20.f, 62.f});
+                    {96.f, 96.f}, {-20.f, 62.f});
     GameObject& stick = widgets::panel(e, "MoveStick", controls, anchor::kBottomLeft,
                                        {220.f, 220.f}, {24.f, -24.f}, Vec4(1.f, 1.f, 1.f, 0.12f));
     stick.addComponent<touch::VirtualStick>();
@@ -406,10 +418,10 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
     GameObject& fm = e.createObject("FireModeSettings");
     FireModeSettings& fire = fm.addComponent<FireModeSettings>();
     ui::Button& on = widgets::button(e, "AutoFireOn", controls, fire, "SetOn", "AUTO: OFF",
-                                     anchor::kTopRight, {150.f, 48.f}, {-100.f, 70.f});
+                                     anchor::kTopRight, {150.f, 48.f}, {-132.f, 70.f});
     ui::Button& off =
         widgets::button(e, "AutoFireOff", controls, fire, "SetOff", "AUTO: ON", anchor::kTopRight,
-                        {150.f, 48.f}, {-100.f, 70.f}, Vec4(0.45f, 0.78f, 0.35f, 1.f));
+                        {150.f, 48.f}, {-132.f, 70.f}, Vec4(0.45f, 0.78f, 0.35f, 1.f));
     fire.AutoFireOn = &on.gameObject();
     fire.AutoFireOff = &off.gameObject();
 }

@@ -42,6 +42,28 @@ TEST(Options, SettingsKeepTheirOrderAndTheRestOfTheValue) {
                                                      {"device.installed-apps", ""}}));
 }
 
+TEST(Options, PhoneShapesAndTheirSafeArea) {
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;
+        SafeArea safe;
+    } cases[] = {
+        {{"--window", "2400x1080", "--safe-area", "120,0,0,0"}, 2400, 1080, {120, 0, 0, 0}},
+        {{"--safe-area", "0,10,40,20", "--window", "1600x720"}, 1600, 720, {0, 10, 40, 20}},
+        {{"--window", "256x256"}, 256, 256, {}},  // square is not portrait
+        // Exactly half the window left is enough.
+        {{"--safe-area", "640,0,0,0"}, 1280, 720, {640, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        auto r = parseOptions(c.args);
+        ASSERT_EQ(r.error, "") << c.args[1];
+        EXPECT_EQ(r.options.windowWidth, c.width);
+        EXPECT_EQ(r.options.windowHeight, c.height);
+        EXPECT_EQ(r.options.safeArea, c.safe) << c.args[1];
+    }
+    EXPECT_EQ(parseOptions({}).options.safeArea, SafeArea{});
+}
+
 TEST(Options, StatsAreOffUnlessAsked) {
     EXPECT_TRUE(parseOptions({"--headless", "--stats"}).options.stats);
     EXPECT_FALSE(parseOptions({"--headless"}).options.stats);
@@ -83,6 +105,27 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--window", "x600"}, "--window wants WIDTHxHEIGHT"},
                       BadLine{{"--window", "8193x600"}, "to 8192x8192"},
                       BadLine{{"--window", "16384x16384"}, "to 8192x8192"},
+                      // Landscape only, with the size to use named.
+                      BadLine{{"--window", "1080x2400"},
+                              "--window 1080x2400 is portrait; the game plays in landscape: use "
+                              "2400x1080"},
+                      BadLine{{"--window", "719x720"}, "use 720x719"},
+                      BadLine{{"--safe-area"}, "--safe-area needs a value"},
+                      BadLine{{"--safe-area", "120"}, "--safe-area wants LEFT,TOP,RIGHT,BOTTOM"},
+                      BadLine{{"--safe-area", "120,0,0"}, "--safe-area wants LEFT,TOP"},
+                      BadLine{{"--safe-area", "120,0,0,0,0"}, "--safe-area wants LEFT,TOP"},
+                      BadLine{{"--safe-area", "120,,0,0"}, "--safe-area wants LEFT,TOP"},
+                      BadLine{{"--safe-area", "-5,0,0,0"}, "--safe-area wants LEFT,TOP"},
+                      BadLine{{"--safe-area", "12a,0,0,0"}, "--safe-area wants LEFT,TOP"},
+                      BadLine{{"--safe-area", "99999,0,0,0"}, "--safe-area wants LEFT,TOP"},
+                      // Insets must leave at least half the window, whichever option came first.
+                      BadLine{{"--safe-area", "400,0,300,0"},
+                              "--safe-area 400,0,300,0 leaves less than half of the 1280x720 "
+                              "window"},
+                      BadLine{{"--safe-area", "0,300,0,300", "--window", "2400x1080"},
+                              "leaves less than half of the 2400x1080 window"},
+                      BadLine{{"--window", "1600x720", "--safe-area", "0,361,0,0"},
+                              "leaves less than half"},
                       BadLine{{"--scene", ""}, "--scene wants"},
                       BadLine{{"--data-dir", ""}, "--data-dir wants a folder"},
                       BadLine{{"--screenshot"}, "--screenshot needs a value"},
@@ -93,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Options, UsageListsEveryOption) {
     for (const char* opt : {"--help", "--version", "--headless", "--dt", "--seed", "--data-dir",
-                            "--frames", "--scene", "--window", "--fullscreen", "--screenshot",
+                            "--frames", "--scene", "--window", "--safe-area", "--fullscreen", "--screenshot",
                             "--stats", "--set"})
         EXPECT_NE(usage().find(opt), std::string::npos) << opt;
 }

@@ -24,6 +24,22 @@ void UiSystem::setScreenSize(int width, int height) {
     height_ = std::max(1, height);
 }
 
+void UiSystem::setSafeArea(Insets insets) {
+    auto side = [](int v) { return std::max(0, v); };
+    insets_ = {side(insets.left), side(insets.top), side(insets.right), side(insets.bottom)};
+}
+
+Rect UiSystem::safeRect() const {
+    // Cut back from the right and bottom first so the left/top inset, the
+    // usual notch, holds as long as it can.
+    const int left = std::min(insets_.left, width_ - 1);
+    const int top = std::min(insets_.top, height_ - 1);
+    const int w = std::max(1, width_ - left - insets_.right);
+    const int h = std::max(1, height_ - top - insets_.bottom);
+    return {Vec2(static_cast<float>(left), static_cast<float>(top)),
+            Vec2(static_cast<float>(w), static_cast<float>(h))};
+}
+
 // --- layout ---------------------------------------------------------------------
 
 void UiSystem::visit(GameObject& o, const Canvas& canvas, const Rect& parentUnits, float scale,
@@ -68,7 +84,7 @@ void UiSystem::visit(GameObject& o, const Canvas& canvas, const Rect& parentUnit
 
 bool UiSystem::layoutHolds() const {
     if (!laidOut_ || laidOutVersion_ != engine_.structureVersion() || laidOutWidth_ != width_ ||
-        laidOutHeight_ != height_)
+        laidOutHeight_ != height_ || laidOutInsets_ != insets_)
         return false;
     // The hierarchy is as it was, so every watched component is still there.
     for (const Watch& w : watches_) {
@@ -99,17 +115,18 @@ bool UiSystem::refreshLayout() {
     }
     std::stable_sort(roots.begin(), roots.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    const Rect safe = safeRect();
     for (Canvas* c : roots) {
-        const float scale = c->scaleFor(width_, height_);
-        const Rect screen{Vec2(0.f),
-                          Vec2(static_cast<float>(width_), static_cast<float>(height_)) / scale};
-        visit(c->gameObject(), *c, screen, scale, Vec4(1.f), true);
+        const float scale =
+            c->scaleFor(static_cast<int>(safe.size.x), static_cast<int>(safe.size.y));
+        visit(c->gameObject(), *c, {safe.min / scale, safe.size / scale}, scale, Vec4(1.f), true);
     }
     ++layoutsMade_;
     laidOut_ = true;
     laidOutVersion_ = engine_.structureVersion();
     laidOutWidth_ = width_;
     laidOutHeight_ = height_;
+    laidOutInsets_ = insets_;
     return true;
 }
 

@@ -7,8 +7,12 @@
 // (parents under children, earlier siblings under later ones); hit testing
 // walks the same order backwards, so what is drawn on top catches first.
 //
+// Every root canvas lays out in the safe area (the screen less a phone's
+// notch or rounded corners), scaled from the safe size; the 3D view under it
+// keeps the whole screen.
+//
 // The layout is kept until the hierarchy (Engine::structureVersion), the
-// screen size, a canvas's settings, a widget's rect or a button's look
+// screen size, the safe area, a canvas's settings, a widget's rect or a button's look
 // changes; the draw list is kept until the layout or a graphic changes.
 // Pointers are routed with the layout as it stands.
 
@@ -43,6 +47,18 @@ class UiSystem : public System, public DrawListSource {
     void setScreenSize(int width, int height);
     int screenWidth() const { return width_; }
     int screenHeight() const { return height_; }
+
+    // Screen pixels kept clear of widgets on each side (a notch, rounded
+    // corners). Insets that would leave no room are cut back so that at
+    // least one pixel each way stays.
+    struct Insets {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool operator==(const Insets&) const = default;
+    };
+    void setSafeArea(Insets insets);
+    Insets safeArea() const { return insets_; }
+    // Where the canvases lay out now, screen pixels.
+    Rect safeRect() const;
 
     // The list built in this frame's render phase.
     const DrawList& drawList() const override { return list_; }
@@ -106,6 +122,7 @@ class UiSystem : public System, public DrawListSource {
     Engine& engine_;
     int width_ = 1280;
     int height_ = 720;
+    Insets insets_;
     DrawList list_;
     std::vector<Element> elements_;
     std::vector<Watch> watches_;  // one per element
@@ -118,6 +135,7 @@ class UiSystem : public System, public DrawListSource {
     std::uint64_t laidOutVersion_ = 0;
     int laidOutWidth_ = 0;
     int laidOutHeight_ = 0;
+    Insets laidOutInsets_;
     std::unordered_map<int, Ref<Component>> captures_;  // finger id -> handler holding it
 };
 

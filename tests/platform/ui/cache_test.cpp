@@ -42,6 +42,7 @@ struct Screen : UiFixture {
         SCOPED_TRACE(after);
         UiSystem fresh(engine);
         fresh.setScreenSize(ui.screenWidth(), ui.screenHeight());
+        fresh.setSafeArea(ui.safeArea());
         const auto& kept = ui.layout();
         const auto& made = fresh.layout();
         ASSERT_EQ(kept.size(), made.size());
@@ -104,6 +105,8 @@ TEST_F(Screen, NeverServesAStaleLayoutOrDrawList) {
          [](Screen& s) { s.other.transform().setParent(&s.panel.transform(), false); }},
         {"destroyed", [](Screen& s) { s.engine.destroy(&s.title); }},
         {"window", [](Screen& s) { s.ui.setScreenSize(800, 600); }},
+        {"safe area", [](Screen& s) { s.ui.setSafeArea({120, 0, 0, 0}); }},
+        {"safe area again", [](Screen& s) { s.ui.setSafeArea({120, 0, 0, 30}); }},
         {"canvas", [](Screen& s) { s.canvas.matchWidthOrHeight = 1.f; }},
     };
     // A finger held down off every widget: routing lays out in the frame too.

@@ -51,6 +51,46 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasScale,
                                            ScreenCase{2400, 1080, 1.f, 1.5f},
                                            ScreenCase{2400, 1080, 0.5f, std::sqrt(1.875f * 1.5f)}));
 
+// A phone's notch or rounded corners: canvases lay out in what the insets
+// leave, scaled for that size, and fingers find the widgets where they are drawn.
+TEST_F(UiFixture, CanvasesLayOutInTheSafeAreaAndFingersFindThem) {
+    struct Case {
+        const char* name;
+        int width, height;
+        UiSystem::Insets insets;
+        Rect safe;
+    } cases[] = {
+        {"notch on the left", 2400, 1080, {120, 0, 0, 0}, {{120, 0}, {2280, 1080}}},
+        {"top and right", 1600, 720, {0, 40, 80, 0}, {{0, 40}, {1520, 680}}},
+        {"negative insets are none", 1280, 720, {-30, -1, 0, 0}, {{0, 0}, {1280, 720}}},
+        // More than the screen: a pixel each way stays, the left inset first.
+        {"too wide", 1280, 720, {2000, 0, 500, 0}, {{1279, 0}, {1, 720}}},
+    };
+    GameObject& corner = widget("Corner", anchor::kBottomRight, {200, 80}, {-20, -20});
+    Button& ok = button("Ok", anchor::kTopLeft, {120, 60}, "GotIT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.setScreenSize(c.width, c.height);
+        ui.setSafeArea(c.insets);
+        expectRect(ui.safeRect(), c.safe.min, c.safe.size);
+        const float s = canvas.scaleFor(static_cast<int>(c.safe.size.x),
+                                        static_cast<int>(c.safe.size.y));
+        expectRect(*ui.screenRect(corner), c.safe.max() - Vec2(220, 100) * s,
+                   Vec2(200, 80) * s);
+        const Rect okRect = *ui.screenRect(ok.gameObject());
+        expectRect(okRect, c.safe.min, Vec2(120, 60) * s);
+        if (okRect.size.x < 2.f) continue;  // nothing to aim a finger at
+        EXPECT_EQ(ui.buttonAt(okRect.center()), &ok);
+        recorder.calls.clear();
+        drag(okRect.center(), okRect.center(), 3);
+        EXPECT_EQ(recorder.calls, std::vector<std::string>{"GotIT"});
+        // Where the button would be without the insets, when they move it off.
+        if (c.insets.left > 0) {
+            EXPECT_EQ(ui.buttonAt({2.f, okRect.center().y}), nullptr);
+        }
+    }
+}
+
 TEST_F(UiFixture, PivotAndAnchorsPlaceARect) {
     GameObject& o = widget("O", anchor::kCenter, {100, 50});
     auto& rt = *o.getComponent<RectTransform>();
