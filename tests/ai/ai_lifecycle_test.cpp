@@ -64,7 +64,9 @@ TEST_F(Spawn, EnablingAgainAddsTwoSourcesAndMakesTheCurrentSpotTheStandPosition)
     a.transform().setPosition(Vec3(4.f, 0.f, 4.f));
     a.gameObject().setActive(true);
     EXPECT_EQ(a.gameObject().getComponents<audio::AudioSource>().size(), 4u);
-    EXPECT_EQ(a.standPosition(), Vec3(4.f, 0.f, 4.f));
+    // Read back through the transform's matrices: equal to the last bits only
+    // where the maths library's sine and cosine round the same way.
+    EXPECT_LT(glm::distance(a.standPosition(), Vec3(4.f, 0.f, 4.f)), 1e-5f);
     EXPECT_EQ(a.attackedTime, -16.f);
 }
 
