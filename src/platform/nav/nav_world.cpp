@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/engine/game_object.h"
@@ -89,8 +90,11 @@ struct NavWorld::Impl {
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     dtQueryFilter filter;
     int capacity = 0;
-    int members = 0;                     // agents in the crowd
-    std::vector<NavAgent*> byIndex;      // crowd slot -> agent
+    int members = 0;                 // agents in the crowd
+    std::vector<NavAgent*> byIndex;  // crowd slot -> agent
+    // Free crowd slots, lowest on top: the slot Detour's own search would
+    // pick, found without walking every agent before it.
+    std::vector<int> freeSlots;
     std::vector<Ref<NavAgent>> enabled;  // every enabled agent, on the mesh or not; null = left
     std::size_t enabledHoles = 0;
     int polygons = 0;
@@ -327,6 +331,31 @@ dtCrowdAgentParams paramsFor(const NavAgent& a, float maxSpeed, bool unwatched) 
     return p;
 }
 
+// What dtCrowd::addAgent does once it has found a free slot and the polygon
+// under the agent, without its search: the slot comes from our free list and
+// the polygon from the placement query already made (a second query from a
+// point on the mesh finds the same polygon).
+void placeAgent(dtCrowd& crowd, int idx, const dtCrowdAgentParams& params, dtPolyRef ref,
+                const float* pos) {
+    crowd.updateAgentParameters(idx, &params);
+    dtCrowdAgent* ag = crowd.getEditableAgent(idx);
+    ag->corridor.reset(ref, pos);
+    ag->boundary.reset();
+    ag->partial = false;
+    ag->topologyOptTime = 0.f;
+    ag->targetReplanTime = 0.f;
+    ag->nneis = 0;
+    ag->ncorners = 0;
+    dtVset(ag->dvel, 0.f, 0.f, 0.f);
+    dtVset(ag->nvel, 0.f, 0.f, 0.f);
+    dtVset(ag->vel, 0.f, 0.f, 0.f);
+    dtVcopy(ag->npos, pos);
+    ag->desiredSpeed = 0.f;
+    ag->state = DT_CROWDAGENT_STATE_WALKING;
+    ag->targetState = DT_CROWDAGENT_TARGET_NONE;
+    ag->active = true;
+}
+
 }  // namespace
 
 void NavWorld::rebuildCrowd() {
@@ -341,6 +370,7 @@ void NavWorld::rebuildCrowd() {
     impl_->crowd.reset();
     impl_->members = 0;
     impl_->byIndex.clear();
+    impl_->freeSlots.clear();
     if (!impl_->mesh) return;
     int need = static_cast<int>(rejoin.size()) + 1;
     while (impl_->capacity < need || impl_->capacity < kInitialCrowd)
@@ -365,6 +395,9 @@ void NavWorld::rebuildCrowd() {
     avoid.adaptiveDepth = 1;
     impl_->crowd->setObstacleAvoidanceParams(0, &avoid);
     impl_->byIndex.assign(static_cast<std::size_t>(impl_->capacity), nullptr);
+    // Ascending order is already a min-heap.
+    impl_->freeSlots.resize(static_cast<std::size_t>(impl_->capacity));
+    for (int i = 0; i < impl_->capacity; ++i) impl_->freeSlots[static_cast<std::size_t>(i)] = i;
     for (auto [a, hadPath] : rejoin)
         if (join(*a) && hadPath) requestPath(*a, a->destination_);
 }
@@ -402,23 +435,21 @@ bool NavWorld::join(NavAgent& agent) {
     float d = std::max(agent.placementDistance, 0.01f);
     float ext[3] = {d, d, d};
     Vec3 onMesh(0.f);
-    if (!impl_->nearest(agent.transform().position(), ext, onMesh)) return false;
+    const dtPolyRef ref = impl_->nearest(agent.transform().position(), ext, onMesh);
+    if (!ref || impl_->freeSlots.empty()) return false;
+    std::pop_heap(impl_->freeSlots.begin(), impl_->freeSlots.end(), std::greater<>());
+    const int idx = impl_->freeSlots.back();
+    impl_->freeSlots.pop_back();
     float p[3];
     toArr(onMesh, p);
     agent.unwatched_ = false;  // newcomers start watched
     dtCrowdAgentParams params = paramsFor(agent, agent.speed, false);
-    int idx = impl_->crowd->addAgent(p, &params);
-    if (idx < 0) return false;
-    if (impl_->crowd->getAgent(idx)->state == DT_CROWDAGENT_STATE_INVALID) {
-        impl_->crowd->removeAgent(idx);
-        return false;
-    }
+    placeAgent(*impl_->crowd, idx, params, ref, p);
     impl_->byIndex[static_cast<std::size_t>(idx)] = &agent;
     ++impl_->members;
     agent.crowdIndex_ = idx;
-    Vec3 placed = toVec(impl_->crowd->getAgent(idx)->npos);
-    agent.transform().setPosition(placed);
-    agent.placedAt_ = placed;
+    agent.transform().setPosition(onMesh);
+    agent.placedAt_ = onMesh;
     return true;
 }
 
@@ -426,6 +457,8 @@ void NavWorld::leave(NavAgent& agent) {
     if (agent.crowdIndex_ >= 0 && impl_->crowd) {
         impl_->crowd->removeAgent(agent.crowdIndex_);
         impl_->byIndex[static_cast<std::size_t>(agent.crowdIndex_)] = nullptr;
+        impl_->freeSlots.push_back(agent.crowdIndex_);
+        std::push_heap(impl_->freeSlots.begin(), impl_->freeSlots.end(), std::greater<>());
         --impl_->members;
     }
     agent.crowdIndex_ = -1;

@@ -20,6 +20,7 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/shape_cache.h"
 
 namespace tq {
 
@@ -65,8 +66,8 @@ bool isIgnored(const IgnoredPairs& pairs, const Collider* a, const Collider* b) 
 
 struct PhysicsWorld::Impl {
     struct Body {
-        Collider* collider = nullptr;  // null: free slot
-        std::unique_ptr<btCollisionShape> shape;
+        Collider* collider = nullptr;             // null: free slot
+        std::shared_ptr<btCollisionShape> shape;  // primitives shared through the cache
         std::unique_ptr<btTriangleIndexVertexArray> meshArray;
         std::shared_ptr<const TriangleMesh> mesh;    // kept alive for Bullet
         std::shared_ptr<const Heightmap> heightmap;  // likewise
@@ -78,12 +79,17 @@ struct PhysicsWorld::Impl {
         bool freshPose = true;  // static ones are re-posed once after joining
     };
 
-    Impl() : dispatcher(&config), world(&dispatcher, &broadphase, &config) {}
+    Impl() : dispatcher(&config), world(&dispatcher, &broadphase, &config) {
+        // Nothing here reads the broadphase's overlapping pairs (queries walk
+        // its tree), so joining or moving a body does not look for them.
+        broadphase.m_deferedcollide = true;
+    }
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btCollisionWorld world;
+    ShapeCache shapes;
     std::vector<std::unique_ptr<Body>> bodies;  // index 0 unused: "not registered"
     std::vector<std::uint32_t> freeSlots;
     IgnoredPairs ignored;
@@ -95,7 +101,7 @@ struct PhysicsWorld::Impl {
     std::vector<Overlap> overlaps;
 
     // Builds the body's shape for the collider's current values and scale.
-    static void buildShape(Body& b, const Collider& c, const Vec3& scale);
+    void buildShape(Body& b, const Collider& c, const Vec3& scale);
 };
 
 void PhysicsWorld::Impl::buildShape(Body& b, const Collider& c, const Vec3& s) {
@@ -108,20 +114,20 @@ void PhysicsWorld::Impl::buildShape(Body& b, const Collider& c, const Vec3& s) {
         case Collider::Kind::Box: {
             const auto& box = static_cast<const BoxCollider&>(c);
             Vec3 half = glm::abs(box.size() * s) * 0.5f;
-            b.shape = std::make_unique<btBoxShape>(toBt(half));
+            b.shape = shapes.box(half);
             break;
         }
         case Collider::Kind::Sphere: {
             const auto& sphere = static_cast<const SphereCollider&>(c);
             float k = std::max(maxAbs(s.x, s.y), std::fabs(s.z));
-            b.shape = std::make_unique<btSphereShape>(sphere.radius() * k);
+            b.shape = shapes.sphere(sphere.radius() * k);
             break;
         }
         case Collider::Kind::Capsule: {
             const auto& cap = static_cast<const CapsuleCollider&>(c);
             float r = cap.radius() * maxAbs(s.x, s.z);
             float h = std::max(0.f, cap.height() * std::fabs(s.y) - 2.f * r);
-            b.shape = std::make_unique<btCapsuleShape>(r, h);
+            b.shape = shapes.capsule(r, h);
             break;
         }
         case Collider::Kind::Mesh: {
@@ -280,6 +286,8 @@ PhysicsWorld::~PhysicsWorld() {
 
 std::size_t PhysicsWorld::colliderCount() const { return impl_->live; }
 
+std::size_t PhysicsWorld::sharedShapeCount() const { return impl_->shapes.liveCount(); }
+
 void PhysicsWorld::add(Collider& c) {
     if (c.world_) return;
     std::uint32_t index;
@@ -307,7 +315,7 @@ void PhysicsWorld::rebuild(Collider& c) {
     b.inWorld = false;
     const Transform& t = c.transform();
     b.scale = t.lossyScale();
-    Impl::buildShape(b, c, b.scale);
+    impl_->buildShape(b, c, b.scale);
     if (!b.shape) return;  // nothing to collide with (empty mesh or grid)
     b.object.setCollisionShape(b.shape.get());
     b.pos = t.position();

@@ -79,6 +79,9 @@ class PhysicsWorld : public System {
     void syncTransforms();
     // Colliders currently in the world.
     std::size_t colliderCount() const;
+    // Distinct box, sphere and capsule shapes in use: colliders of one kind
+    // and size (after scale) share one.
+    std::size_t sharedShapeCount() const;
 
     // --- frame: re-pose moving colliders, then report triggers.
     void simulate(Engine& engine) override;

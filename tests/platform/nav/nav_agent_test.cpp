@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "nav_fixture.h"
 
@@ -248,6 +252,103 @@ TEST_F(NavAgentTest, ManyAgentsGrowTheCrowd) {
     ASSERT_TRUE(herd.back()->setDestination(Vec3(10.f, 0.f, 10.f)));
     run(0.5f);
     EXPECT_TRUE(herd.back()->hasPath());
+}
+
+// --- crowd slots ------------------------------------------------------------------------
+
+// Agents come and go in the order given: "+3" enables agent 3 (making it the
+// first time), "-3" disables it, "x3" destroys it. Each stands on its own spot.
+struct SlotCase {
+    const char* name;
+    std::string ops;
+};
+void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
+
+std::string churnPastTheFirstCrowd() {
+    // Seventy in, every third out as we go, then more in: holes and growth
+    // at once.
+    std::string ops;
+    for (int i = 0; i < 70; ++i) {
+        ops += "+" + std::to_string(i) + " ";
+        if (i % 3 == 2) ops += "-" + std::to_string(i - 1) + " ";
+        if (i % 10 == 9) ops += "x" + std::to_string(i - 9) + " ";
+    }
+    for (int i = 70; i < 100; ++i) ops += "+" + std::to_string(i) + " ";
+    for (int i = 1; i < 70; i += 3) ops += "+" + std::to_string(i) + " ";
+    return ops;
+}
+
+class CrowdSlots : public NavAgentTest, public ::testing::WithParamInterface<SlotCase> {
+  protected:
+    static Vec3 spot(int i) {
+        return Vec3(2.f + static_cast<float>(i % 7) * 2.f, 0.f,
+                    -12.f + static_cast<float>(i / 7) * 1.7f);
+    }
+};
+
+TEST_P(CrowdSlots, EveryAgentKeepsItsOwnPlaceInTheCrowd) {
+    std::map<int, NavAgent*> made;
+    std::set<int> on;
+    std::istringstream ops(GetParam().ops);
+    for (std::string op; ops >> op;) {
+        const int i = std::stoi(op.substr(1));
+        ASSERT_LT(i, 105);
+        if (op[0] == '+') {
+            if (!made.count(i))
+                made[i] = &agent("A" + std::to_string(i), spot(i));
+            else
+                made[i]->setEnabled(true);
+            on.insert(i);
+        } else if (op[0] == '-') {
+            made.at(i)->setEnabled(false);
+            on.erase(i);
+        } else {
+            engine.destroyImmediate(&made.at(i)->gameObject());
+            made.erase(i);
+            on.erase(i);
+        }
+        ASSERT_EQ(nav().agentCount(), on.size()) << "after " << op;
+    }
+    // Two agents on one crowd slot would be moved to the same place.
+    engine.step(kDt);
+    for (int i : on) {
+        NavAgent& a = *made.at(i);
+        ASSERT_TRUE(a.isOnNavMesh()) << i;
+        EXPECT_LT(glm::distance(a.transform().position(), spot(i)), 0.05f) << i;
+    }
+    // And each walks its own way (neighbours 1.7 m apart; the crowd's
+    // avoidance may keep one a little short).
+    for (int i : on) ASSERT_TRUE(made.at(i)->setDestination(spot(i) + Vec3(0.f, 0.f, 1.f))) << i;
+    run(1.5f);
+    for (int i : on)
+        EXPECT_LT(glm::distance(made.at(i)->transform().position(), spot(i) + Vec3(0.f, 0.f, 1.f)),
+                  0.5f)
+            << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, CrowdSlots,
+    ::testing::Values(SlotCase{"freedMiddleSlotReused", "+0 +1 +2 -1 +3"},
+                      SlotCase{"lowestFreeSlotsFirst", "+0 +1 +2 +3 -2 -0 +4 +5 +6"},
+                      SlotCase{"backInAfterOthersTookItsSlot", "+0 -0 +1 +0 +2 -1 +1"},
+                      SlotCase{"destroyedLeaveTheirSlots", "+0 +1 +2 x1 +3 x0 x3 +4 +5"},
+                      SlotCase{"churnPastTheFirstCrowd", churnPastTheFirstCrowd()}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(NavAgentTest, ANewcomerInAFreedSlotStartsAtRest) {
+    NavAgent& runner = agent("Runner", Vec3(4.f, 0.f, -10.f));
+    ASSERT_TRUE(runner.setDestination(Vec3(4.f, 0.f, 10.f)));
+    run(0.5f);
+    ASSERT_GT(glm::length(runner.velocity()), 1.f);
+    runner.setEnabled(false);
+
+    NavAgent& newcomer = agent("Newcomer", Vec3(10.f, 0.f, 5.f));
+    ASSERT_TRUE(newcomer.isOnNavMesh());
+    EXPECT_FALSE(newcomer.hasPath());
+    EXPECT_EQ(newcomer.velocity(), Vec3(0.f));
+    run(0.5f);
+    EXPECT_LT(glm::distance(newcomer.transform().position(), Vec3(10.f, 0.f, 5.f)), 0.01f);
+    EXPECT_EQ(newcomer.remainingDistance(), 0.f);
 }
 
 }  // namespace
