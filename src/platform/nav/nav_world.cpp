@@ -356,6 +356,66 @@ void placeAgent(dtCrowd& crowd, int idx, const dtCrowdAgentParams& params, dtPol
     ag->active = true;
 }
 
+// A crowd of `capacity` slots on `mesh` with our steering settings; null
+// when Detour cannot make one.
+std::unique_ptr<dtCrowd, CrowdDeleter> makeCrowd(int capacity, dtNavMesh* mesh) {
+    std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
+    if (!crowd || !crowd->init(capacity, kMaxAgentRadius, mesh)) return nullptr;
+    // Cheap adaptive sampling: a few hundred agents fit in a frame's budget.
+    dtObstacleAvoidanceParams avoid{};
+    avoid.velBias = 0.5f;
+    avoid.weightDesVel = 2.f;
+    avoid.weightCurVel = 0.75f;
+    avoid.weightSide = 0.75f;
+    avoid.weightToi = 2.5f;
+    avoid.horizTime = 2.5f;
+    avoid.gridSize = 33;
+    avoid.adaptiveDivs = 5;
+    avoid.adaptiveRings = 2;
+    avoid.adaptiveDepth = 1;
+    crowd->setObstacleAvoidanceParams(0, &avoid);
+    return crowd;
+}
+
+// Moves a walking agent from slot `idx` of one crowd to the same slot of
+// another on the same mesh: where it is, how it moves, its path and its
+// neighbours, as if it had never left. What the crowd recomputes anyway
+// (the local boundary) starts afresh; a path search queued in the old crowd
+// is queued again in the new one.
+void moveAgent(dtCrowd& from, dtCrowd& to, int idx) {
+    const dtCrowdAgent* a = from.getAgent(idx);
+    dtCrowdAgent* b = to.getEditableAgent(idx);
+    to.updateAgentParameters(idx, &a->params);
+    b->corridor.reset(a->corridor.getFirstPoly(), a->corridor.getPos());
+    b->corridor.setCorridor(a->corridor.getTarget(), a->corridor.getPath(),
+                            a->corridor.getPathCount());
+    b->boundary.reset();
+    b->partial = a->partial;
+    b->topologyOptTime = a->topologyOptTime;
+    std::copy(std::begin(a->neis), std::end(a->neis), std::begin(b->neis));
+    b->nneis = a->nneis;
+    b->desiredSpeed = a->desiredSpeed;
+    dtVcopy(b->npos, a->npos);
+    dtVcopy(b->disp, a->disp);
+    dtVcopy(b->dvel, a->dvel);
+    dtVcopy(b->nvel, a->nvel);
+    dtVcopy(b->vel, a->vel);
+    std::copy(std::begin(a->cornerVerts), std::end(a->cornerVerts), std::begin(b->cornerVerts));
+    std::copy(std::begin(a->cornerFlags), std::end(a->cornerFlags), std::begin(b->cornerFlags));
+    std::copy(std::begin(a->cornerPolys), std::end(a->cornerPolys), std::begin(b->cornerPolys));
+    b->ncorners = a->ncorners;
+    b->targetState = a->targetState;
+    b->targetRef = a->targetRef;
+    dtVcopy(b->targetPos, a->targetPos);
+    b->targetPathqRef = DT_PATHQ_INVALID;
+    if (a->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH)
+        b->targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE;
+    b->targetReplan = a->targetReplan;
+    b->targetReplanTime = a->targetReplanTime;
+    b->state = a->state;
+    b->active = true;
+}
+
 }  // namespace
 
 void NavWorld::rebuildCrowd() {
@@ -375,31 +435,56 @@ void NavWorld::rebuildCrowd() {
     int need = static_cast<int>(rejoin.size()) + 1;
     while (impl_->capacity < need || impl_->capacity < kInitialCrowd)
         impl_->capacity = std::max(kInitialCrowd, impl_->capacity * 2);
-    impl_->crowd.reset(dtAllocCrowd());
-    if (!impl_->crowd || !impl_->crowd->init(impl_->capacity, kMaxAgentRadius, impl_->mesh.get())) {
-        impl_->crowd.reset();
+    impl_->crowd = makeCrowd(impl_->capacity, impl_->mesh.get());
+    if (!impl_->crowd) {
         engine_.log().error("navigation crowd could not start; agents stay off the mesh");
         return;
     }
-    // Cheap adaptive sampling: a few hundred agents fit in a frame's budget.
-    dtObstacleAvoidanceParams avoid{};
-    avoid.velBias = 0.5f;
-    avoid.weightDesVel = 2.f;
-    avoid.weightCurVel = 0.75f;
-    avoid.weightSide = 0.75f;
-    avoid.weightToi = 2.5f;
-    avoid.horizTime = 2.5f;
-    avoid.gridSize = 33;
-    avoid.adaptiveDivs = 5;
-    avoid.adaptiveRings = 2;
-    avoid.adaptiveDepth = 1;
-    impl_->crowd->setObstacleAvoidanceParams(0, &avoid);
     impl_->byIndex.assign(static_cast<std::size_t>(impl_->capacity), nullptr);
     // Ascending order is already a min-heap.
     impl_->freeSlots.resize(static_cast<std::size_t>(impl_->capacity));
     for (int i = 0; i < impl_->capacity; ++i) impl_->freeSlots[static_cast<std::size_t>(i)] = i;
     for (auto [a, hadPath] : rejoin)
         if (join(*a) && hadPath) requestPath(*a, a->destination_);
+}
+
+void NavWorld::growCrowd() {
+    const int had = impl_->capacity;
+    auto bigger = makeCrowd(had * 2, impl_->mesh.get());
+    if (!bigger) {
+        rebuildCrowd();  // reports the failure and leaves everyone off the mesh
+        return;
+    }
+    std::unique_ptr<dtCrowd, CrowdDeleter> old = std::move(impl_->crowd);
+    impl_->crowd = std::move(bigger);
+    impl_->capacity = had * 2;
+    impl_->byIndex.resize(static_cast<std::size_t>(impl_->capacity), nullptr);
+    for (int i = had; i < impl_->capacity; ++i) {
+        impl_->freeSlots.push_back(i);
+        std::push_heap(impl_->freeSlots.begin(), impl_->freeSlots.end(), std::greater<>());
+    }
+    // Each agent keeps its slot and its motion. One crossing an off-mesh
+    // link (the old crowd holds that animation) is placed again where it is.
+    std::vector<NavAgent*> replace;
+    for (int i = 0; i < had; ++i) {
+        NavAgent* a = impl_->byIndex[static_cast<std::size_t>(i)];
+        if (!a) continue;
+        if (old->getAgent(i)->state == DT_CROWDAGENT_STATE_WALKING) {
+            moveAgent(*old, *impl_->crowd, i);
+            continue;
+        }
+        impl_->byIndex[static_cast<std::size_t>(i)] = nullptr;
+        impl_->freeSlots.push_back(i);
+        std::push_heap(impl_->freeSlots.begin(), impl_->freeSlots.end(), std::greater<>());
+        --impl_->members;
+        a->crowdIndex_ = -1;
+        replace.push_back(a);
+    }
+    for (NavAgent* a : replace) {
+        const bool hadPath = a->hasPath_;
+        a->hasPath_ = false;
+        if (join(*a) && hadPath) requestPath(*a, a->destination_);
+    }
 }
 
 void NavWorld::agentEnabled(NavAgent& agent) {
@@ -428,8 +513,7 @@ bool NavWorld::join(NavAgent& agent) {
     if (agent.crowdIndex_ >= 0) return true;
     if (!impl_->crowd) return false;
     if (impl_->members >= impl_->capacity) {
-        rebuildCrowd();  // grows; `agent` is not in the enabled list yet or rejoins there
-        if (agent.crowdIndex_ >= 0) return true;
+        growCrowd();
         if (!impl_->crowd) return false;
     }
     float d = std::max(agent.placementDistance, 0.01f);

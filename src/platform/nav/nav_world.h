@@ -125,7 +125,10 @@ class NavWorld : public System {
     float remainingDistance(const NavAgent& agent) const;
     bool pathPending(const NavAgent& agent) const;
     Vec3 agentVelocity(const NavAgent& agent) const;
+    // Every enabled agent placed again in a new crowd (the mesh changed).
     void rebuildCrowd();
+    // Twice the slots, the agents carried over as they are (same mesh).
+    void growCrowd();
     void updateWatched();
 
     Engine& engine_;

@@ -351,5 +351,42 @@ TEST_F(NavAgentTest, ANewcomerInAFreedSlotStartsAtRest) {
     EXPECT_EQ(newcomer.remainingDistance(), 0.f);
 }
 
+TEST_F(NavAgentTest, WalkersKeepTheirPaceWhenTheCrowdGrows) {
+    // Walkers well apart from each other and from the newcomers, so that
+    // nobody's separation pushes them off their line.
+    std::vector<NavAgent*> walkers;
+    for (float x : {5.f, 12.f}) {
+        NavAgent& w = agent("Walker", Vec3(x, 0.f, -12.f));
+        ASSERT_TRUE(w.setDestination(Vec3(x, 0.f, 12.f)));
+        walkers.push_back(&w);
+    }
+    run(0.5f);
+    struct Seen {
+        Vec3 position, velocity;
+        float remaining;
+    };
+    std::vector<Seen> before;
+    for (NavAgent* w : walkers)
+        before.push_back({w->transform().position(), w->velocity(), w->remainingDistance()});
+    ASSERT_GT(glm::length(before[0].velocity), 1.f);
+
+    // Far more newcomers than the crowd has room for, between two frames.
+    for (int i = 0; i < 80; ++i)
+        agent("Newcomer", Vec3(-14.f + static_cast<float>(i % 10) * 1.4f, 0.f,
+                               -13.f + static_cast<float>(i / 10) * 3.f));
+    ASSERT_EQ(nav().agentCount(), 82u);
+    for (std::size_t i = 0; i < walkers.size(); ++i) {
+        NavAgent& w = *walkers[i];
+        EXPECT_TRUE(w.hasPath()) << i;
+        EXPECT_EQ(w.transform().position(), before[i].position) << i;
+        EXPECT_EQ(w.velocity(), before[i].velocity) << i;
+        EXPECT_NEAR(w.remainingDistance(), before[i].remaining, 1e-3f) << i;
+    }
+    for (NavAgent* w : walkers) {
+        ASSERT_GT(timeToArrive(*w, 15.f), 0.f);
+        EXPECT_NEAR(w->transform().position().z, 12.f, 0.2f);
+    }
+}
+
 }  // namespace
 }  // namespace tq::test
