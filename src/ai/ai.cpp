@@ -259,12 +259,16 @@ void AI::InitializeAnim() {
 // ------------------------------------------------------------ guides
 
 void AI::lateUpdate() {
-    // A fallen animal stops neither shots nor the sight of the others.
+    // A fallen animal stops neither shots nor the sight of the others, and
+    // its agent goes off: whoever was attacking it sees its target gone
+    // instead of striking the body for ever.
     if (!bodyDown_)
         if (const DamageReceiver* hp = DamageReceiverComponent; hp && hp->dead) {
             bodyDown_ = true;
             for (const Ref<Collider>& c : colliders)
                 if (Collider* collider = c) collider->setEnabled(false);
+            setEnabled(false);
+            return;
         }
     if (drawDebugGizmos) drawGizmos();
 }

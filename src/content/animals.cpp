@@ -442,6 +442,10 @@ AnimalBody buildAnimalBody(Engine& e, Species species, const Vec3& position, flo
     nav.height = top;
     nav.speed = t.runSpeed;
     nav.angularSpeed = 360.f;
+    // A chase runs to the prey's own position, and the attack loop only halts
+    // it between passes: without a gap the animal ends up inside the player's
+    // body, where its strike's ray starts and so never hits.
+    nav.stoppingDistance = 0.5f * t.shootRange;
 
     DamageReceiver& hp = root.addComponent<DamageReceiver>();
     hp.hitPoints = t.hitPoints;

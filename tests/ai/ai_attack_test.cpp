@@ -237,5 +237,44 @@ TEST_F(Attack, ATargetDestroyedMidAttackEndsTheLoopWithOneLine) {
     EXPECT_EQ(logLines->count("destroyed during the attack"), 1u);
 }
 
+TEST_F(Attack, AFallenTargetIsLetGoAndTheNextOneTaken) {
+    yard();
+    placePlayer(Vec3(0.f, 0.f, -30.f));  // beyond the wolf's reach: it goes for the deer
+    AI& wolf = animal("Wolf", Vec3(0.f, 0.f, 10.f), [](AI& x) {
+        x.factionNum = 2;
+        x.shootRange = 2.5f;
+        x.shotDuration = 0.3f;
+    });
+    AI& deer = animal("Deer", Vec3(0.f, 0.f, 13.f), [](AI& x) { x.shootRange = 0.5f; });
+    bool struck = false;
+    for (int i = 0; i < 64 * 8 && !struck; ++i) {
+        frames(1);
+        struck = wolf.target.get() == &deer.gameObject() && weapon(wolf).strikes > 0;
+    }
+    ASSERT_TRUE(struck) << "the wolf never struck the deer";
+    deer.DamageReceiverComponent->ApplyDamage(500.f, Vec3(0.f, 0.f, 1.f), Vec3(0.f, 0.5f, 13.f),
+                                              nullptr);
+    ASSERT_TRUE(deer.DamageReceiverComponent->dead);
+    // Past the pause of the strike under way, the attack loop's next pass.
+    run(2.0);
+    EXPECT_FALSE(deer.isActiveAndEnabled()) << "a fallen animal's agent goes off";
+    EXPECT_EQ(wolf.TargetAIComponent.get(), nullptr);
+    EXPECT_TRUE(wolf.isAttackFinished());
+    // No more strikes at the body...
+    const int strikes = weapon(wolf).strikes;
+    run(3.0);
+    EXPECT_EQ(weapon(wolf).strikes, strikes) << "it went on striking the body";
+    // ...and the player coming near is noticed and bitten.
+    const float hp = arms.vitals->hitPoints;
+    placePlayer(wolf.transform().position() + Vec3(0.f, 0.f, -8.f));
+    bool bitten = false;
+    for (int i = 0; i < 64 * 8 && !bitten; ++i) {
+        frames(1);
+        bitten = arms.vitals->hitPoints < hp;
+    }
+    EXPECT_EQ(wolf.target.get(), &player());
+    EXPECT_TRUE(bitten);
+}
+
 }  // namespace
 }  // namespace tq::test
