@@ -123,6 +123,7 @@ constexpr Syntax kSyntax[] = {
     {"expect-scene", Kind::ExpectScene, "W"},
     {"expect-log", Kind::ExpectLog, "Q"},
     {"expect-stat", Kind::ExpectStat, "SON"},
+    {"expect-time-scale", Kind::ExpectTimeScale, "N"},
 };
 
 std::string usageOf(const Syntax& s) {
@@ -155,6 +156,7 @@ std::string usageOf(const Syntax& s) {
     if (s.kind == Kind::Axis) u = "axis NAME VALUE";
     if (s.kind == Kind::Touch) u = "touch ID down|move|up X Y";
     if (s.kind == Kind::ExpectStat) u = "expect-stat NAME <|<=|==|!=|>=|> VALUE";
+    if (s.kind == Kind::ExpectTimeScale) u = "expect-time-scale VALUE";
     return u;
 }
 
@@ -181,6 +183,8 @@ std::string parseArguments(const Syntax& s, const std::vector<Token>& t, ScriptC
                 if (a.quoted || !number(a.text, c.number))
                     return "\"" + a.text + "\" is not a number" + usage;
                 if (s.kind == Kind::Wait && c.number < 0) return "wait wants seconds >= 0" + usage;
+                if (s.kind == Kind::ExpectTimeScale && c.number < 0)
+                    return "a time scale is >= 0" + usage;
                 break;
             case 'H':
                 if (a.quoted || (a.text.front() != '+' && a.text.front() != '-') ||
@@ -585,6 +589,10 @@ std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
             if (!holds(v, c.compare, c.number)) fail(c, "found " + formatNumber(v));
             break;
         }
+        case Kind::ExpectTimeScale:
+            if (const double v = engine_.time().timeScale; v != c.number)
+                fail(c, "found " + formatNumber(v));
+            break;
     }
     return 0;
 }

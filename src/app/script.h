@@ -29,6 +29,8 @@
 //   expect-stat NAME OP VALUE     a count of the last rendered frame, OP one of
 //                                 < <= == != >= > ("expect-stat drawCalls <= 200";
 //                                 names: render::FrameStats::names())
+//   expect-time-scale VALUE       the game's time scale (0 while a panel holds
+//                                 the mission, 1 while it runs)
 //
 // The whole file is read before anything runs; a malformed line is reported
 // with its number (exit code 2). Objects are found by name or by a path that
@@ -77,6 +79,7 @@ struct ScriptCommand {
         ExpectScene,
         ExpectLog,
         ExpectStat,
+        ExpectTimeScale,
     };
     enum class KeyAction { Down, Up, Tap };
     enum class Compare { Less, LessEqual, Equal, NotEqual, GreaterEqual, Greater };
@@ -87,7 +90,7 @@ struct ScriptCommand {
     std::string source;        // the line as written, comment and edges trimmed
     std::string name;          // object, key, button, axis, scene or file
     std::string text;          // quoted text
-    double number = 0.0;       // seconds, hours or axis value
+    double number = 0.0;       // seconds, hours, axis value or time scale
     std::int64_t integer = 0;  // frames or stored value
     bool flag = false;
     KeyAction keyAction = KeyAction::Tap;

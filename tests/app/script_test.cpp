@@ -125,6 +125,10 @@ TEST(ScriptParse, MalformedLineIsNamedWithItsNumber) {
         {"expect-stat drawCalls = 200", "\"=\" is not one of"},
         {"expect-stat triangles < many", "\"many\" is not a number"},
         {"expect-stat \"objects\" > 1", "\"objects\" is not a statistic"},
+        {"expect-time-scale", "expect-time-scale takes 1 argument, got 0; write: "
+                              "expect-time-scale VALUE"},
+        {"expect-time-scale -1", "a time scale is >= 0"},
+        {"expect-time-scale paused", "\"paused\" is not a number"},
         {"click \"\"", "an empty name"},
         {"\"quit\"", "unknown command"},
     };
@@ -460,6 +464,32 @@ TEST_F(ScriptFixture, ExpectStatComparesTheLastRenderedFrame) {
     EXPECT_NE(blind.failure.find("line 2: expect-stat drawCalls <= 200: nothing is rendered"),
               std::string::npos)
         << blind.failure;
+}
+
+TEST_F(ScriptFixture, ExpectTimeScaleReadsTheGameClock) {
+    struct Case {
+        double scale;
+        const char* line;
+        const char* failure;  // empty: passes
+    } cases[] = {
+        {1.0, "expect-time-scale 1", ""},
+        {1.0, "expect-time-scale 0", "line 1: expect-time-scale 0: found 1"},
+        {0.0, "expect-time-scale 0", ""},
+        {0.0, "expect-time-scale 1", "found 0"},
+        {0.25, "expect-time-scale 0.25", ""},
+        {0.25, "expect-time-scale 0", "found 0.25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        engine.time().setTimeScale(c.scale);
+        Result r = run(c.line);
+        if (*c.failure == '\0') {
+            EXPECT_EQ(r.state, ScriptRunner::State::Finished) << r.failure;
+        } else {
+            EXPECT_EQ(r.state, ScriptRunner::State::Failed);
+            EXPECT_NE(r.failure.find(c.failure), std::string::npos) << r.failure;
+        }
+    }
 }
 
 // --- the binary ------------------------------------------------------------------------
