@@ -1,6 +1,11 @@
 #include "content/hunt_target.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -9,6 +14,7 @@
 #include "platform/kit/kit_layers.h"
 #include "platform/kit/weapon_rack.h"
 #include "platform/physics/collider.h"
+#include "platform/render/camera.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
 
@@ -42,6 +48,59 @@ std::shared_ptr<render::Mesh> deerMesh() {
 
 }  // namespace
 
+// The cameras of this frame, each with how far away the sway still moves the
+// head (1.9 m up, 3 degrees: 0.1 m either way) by a pixel of its picture.
+class SwayViewers {
+  public:
+    explicit SwayViewers(Engine& e) : engine_(e) {}
+
+    static SwayViewers& of(Engine& e) {
+        if (auto* v = e.service<SwayViewers>()) return *v;
+        auto v = std::make_shared<SwayViewers>(e);
+        e.provide<SwayViewers>(v);
+        return *v;
+    }
+
+    // True when some camera would show a sway at `p`, or there is no camera
+    // to judge by.
+    bool shows(const Vec3& p) {
+        refresh();
+        if (views_.empty()) return true;
+        for (const View& v : views_)
+            if (glm::dot(p - v.at, p - v.at) <= v.reachSquared) return true;
+        return false;
+    }
+
+  private:
+    struct View {
+        Vec3 at;
+        float reachSquared;
+    };
+    static constexpr float kHeadTravel = 0.1f;  // metres
+
+    void refresh() {
+        const std::uint64_t frame = engine_.time().frameCount;
+        if (frame == frame_) return;
+        frame_ = frame;
+        views_.clear();
+        for (render::Camera* c : render::Camera::allCameras(engine_)) {
+            float reach = std::numeric_limits<float>::max();
+            if (!c->orthographic) {
+                // A pixel at distance d spans 2 d tan(fov / 2) / height.
+                float t = std::tan(glm::radians(std::clamp(c->fieldOfView, 1.f, 179.f)) * 0.5f);
+                reach = std::min(kHeadTravel * static_cast<float>(c->pixelHeight()) / (2.f * t),
+                                 c->farClipPlane);
+            }
+            views_.push_back({c->transform().position(),
+                              reach < 1e18f ? reach * reach : std::numeric_limits<float>::max()});
+        }
+    }
+
+    Engine& engine_;
+    std::uint64_t frame_ = ~std::uint64_t{0};
+    std::vector<View> views_;
+};
+
 void HuntTarget::update() {
     auto* receiver = DamageReceiverComponent.get();
     if (receiver && receiver->dead) {
@@ -62,8 +121,19 @@ void HuntTarget::update() {
     if (phase_ < 0.0) phase_ = random().range(0.f, 6.f);
     // A slow sway while grazing, so a still target still reads as alive.
     phase_ += time().deltaTime * grazeSpeed;
-    Vec3 e = transform().eulerAngles();
-    transform().setEulerAngles({3.f * static_cast<float>(std::sin(phase_)), e.y, 0.f});
+    // Where no camera would show it, the pose (and with it the body, which
+    // then costs physics nothing) keeps still.
+    if (!viewers_) viewers_ = &SwayViewers::of(engine());
+    if (!viewers_->shows(transform().position())) return;
+    // The heading is read back only when something else turned the animal.
+    Quat now = transform().rotation();
+    if (!swaying_ || now != swayPose_) {
+        heading_ = math::angleAxis(math::eulerAngles(now).y, math::kUp);
+        swaying_ = true;
+    }
+    transform().setRotation(heading_ *
+                            math::angleAxis(3.f * static_cast<float>(std::sin(phase_)), math::kRight));
+    swayPose_ = transform().rotation();
 }
 
 NpcAgent& makeHuntTarget(Engine& e, const Vec3& position, float yaw, float hitPoints) {

@@ -7,6 +7,8 @@
 
 namespace tq::content {
 
+class SwayViewers;
+
 class HuntTarget : public NpcAgent {
   public:
     float grazeSpeed = 1.f;  // head bobs per second
@@ -17,6 +19,10 @@ class HuntTarget : public NpcAgent {
   private:
     float fallen_ = 0.f;  // 0 standing .. 1 lying
     double phase_ = -1.0;
+    SwayViewers* viewers_ = nullptr;  // the engine's, found on first use
+    bool swaying_ = false;
+    Quat heading_{1.f, 0.f, 0.f, 0.f};    // the yaw the sway pitches about
+    Quat swayPose_{1.f, 0.f, 0.f, 0.f};   // the rotation last swayed to
 };
 
 // Builds one target animal at `position` facing `yaw` degrees.

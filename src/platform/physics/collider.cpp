@@ -26,11 +26,15 @@ void Collider::shapeChanged() {
     if (world_) world_->rebuild(*this);
 }
 
-void Collider::setTrigger(bool trigger) { trigger_ = trigger; }
+void Collider::setTrigger(bool trigger) {
+    trigger_ = trigger;
+    if (world_) world_->reclassify(*this);
+}
 
 void Collider::setStatic(bool isStatic) {
     if (kind_ == Kind::Mesh || kind_ == Kind::Heightfield) return;  // always static
     static_ = isStatic;
+    if (world_) world_->reclassify(*this);
 }
 
 void Collider::setCenter(const Vec3& center) {

@@ -92,6 +92,10 @@ struct PhysicsWorld::Impl {
     ShapeCache shapes;
     std::vector<std::unique_ptr<Body>> bodies;  // index 0 unused: "not registered"
     std::vector<std::uint32_t> freeSlots;
+    // Slots the step visits, each ascending so that work happens in slot
+    // order whatever the lists hold: moving colliders, triggers, and bodies
+    // that joined since the last step (static ones take one more pose then).
+    std::vector<std::uint32_t> movers, triggers, joined;
     IgnoredPairs ignored;
     std::size_t live = 0;
 
@@ -102,6 +106,18 @@ struct PhysicsWorld::Impl {
 
     // Builds the body's shape for the collider's current values and scale.
     void buildShape(Body& b, const Collider& c, const Vec3& scale);
+
+    static void list(std::vector<std::uint32_t>& slots, std::uint32_t index, bool in) {
+        auto at = std::lower_bound(slots.begin(), slots.end(), index);
+        bool there = at != slots.end() && *at == index;
+        if (in && !there) slots.insert(at, index);
+        if (!in && there) slots.erase(at);
+    }
+    // Files the collider's slot under what it is now (or under nothing).
+    void classify(std::uint32_t index, const Collider* c) {
+        list(movers, index, c && !c->isStatic());
+        list(triggers, index, c && c->isTrigger());
+    }
 };
 
 void PhysicsWorld::Impl::buildShape(Body& b, const Collider& c, const Vec3& s) {
@@ -305,6 +321,8 @@ void PhysicsWorld::add(Collider& c) {
     c.world_ = this;
     c.bodyIndex_ = index;
     ++impl_->live;
+    impl_->classify(index, &c);
+    impl_->joined.push_back(index);
     rebuild(c);
 }
 
@@ -338,6 +356,7 @@ void PhysicsWorld::remove(Collider& c) {
     auto& slot = impl_->bodies[c.bodyIndex_];
     if (slot->inWorld) impl_->world.removeCollisionObject(&slot->object);
     slot.reset();
+    impl_->classify(c.bodyIndex_, nullptr);
     impl_->freeSlots.push_back(c.bodyIndex_);
     --impl_->live;
     c.world_ = nullptr;
@@ -395,12 +414,32 @@ void PhysicsWorld::syncTransforms() {
         if (b && b->collider) sync(*b->collider);
 }
 
+void PhysicsWorld::reclassify(Collider& c) {
+    if (c.world_ == this) impl_->classify(c.bodyIndex_, &c);
+}
+
 void PhysicsWorld::simulate(Engine&) {
-    for (auto& b : impl_->bodies) {
-        if (!b || !b->collider || (b->collider->isStatic() && !b->freshPose)) continue;
+    // Moving colliders and the newly joined, merged in slot order. A sync
+    // may rebuild a body but never adds or removes one, so the lists hold.
+    auto& joined = impl_->joined;
+    std::sort(joined.begin(), joined.end());
+    joined.erase(std::unique(joined.begin(), joined.end()), joined.end());
+    const auto& movers = impl_->movers;
+    auto visit = [&](std::uint32_t index) {
+        auto& b = impl_->bodies[index];
+        if (!b || !b->collider || (b->collider->isStatic() && !b->freshPose)) return;
         b->freshPose = false;
         sync(*b->collider);
+    };
+    std::size_t m = 0, j = 0;
+    while (m < movers.size() || j < joined.size()) {
+        bool moverFirst = j == joined.size() || (m < movers.size() && movers[m] <= joined[j]);
+        std::uint32_t index = moverFirst ? movers[m] : joined[j];
+        if (m < movers.size() && movers[m] == index) ++m;
+        if (j < joined.size() && joined[j] == index) ++j;
+        visit(index);
     }
+    joined.clear();
     impl_->broadphase.m_sets[0].optimizeIncremental(1);
     reportTriggers();
 }
@@ -626,7 +665,8 @@ void PhysicsWorld::reportTriggers() {
         TriggerEvent kind;
     };
     std::vector<Impl::Overlap> now;
-    for (auto& b : impl_->bodies) {
+    for (std::uint32_t index : impl_->triggers) {
+        auto& b = impl_->bodies[index];
         if (!b || !b->collider || !b->inWorld || !b->collider->isTrigger()) continue;
         TriggerContacts cb(&b->object);
         impl_->world.contactTest(&b->object, cb);

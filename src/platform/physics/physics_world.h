@@ -97,6 +97,8 @@ class PhysicsWorld : public System {
     void rebuild(Collider& c);
     void forget(const Collider& c);
     void sync(Collider& c);
+    // The collider's trigger or static flag changed.
+    void reclassify(Collider& c);
     void reportTriggers();
 
     // For the character mover: sweeps its capsule body, skipping the body
