@@ -246,6 +246,47 @@ TEST_F(TriggerTest, ReportsEnterStayAndExitToBothSides) {
     EXPECT_EQ(swimmer->events, seen);
 }
 
+TEST_F(TriggerTest, ReportsABodyMovedOnlyByItsTransform) {
+    auto& log = box("Log", Vec3(-5.f, 1.f, 0.f), Vec3(0.5f));
+    frame();
+    for (float x : {5.f, 5.2f, -5.f}) {
+        log.transform().setPosition(Vec3(x, 1.f, 0.f));
+        frame();
+    }
+    frame();
+    std::vector<std::string> want{"enter Log", "stay Log", "exit Log"};
+    EXPECT_EQ(water->events, want);
+}
+
+TEST_F(TriggerTest, AMovingTriggerFindsABodyThatStaysStill) {
+    auto& beam = box("Beam", Vec3(0.f, 1.f, -6.f), Vec3(1.f), 4, true);
+    auto& heard = beam.gameObject().addComponent<Recorder>();
+    frame();
+    for (float z : {0.f, 0.f, 6.f}) {
+        beam.transform().setPosition(Vec3(0.f, 1.f, z));
+        frame();
+    }
+    std::vector<std::string> want{"enter Player", "stay Player", "exit Player"};
+    EXPECT_EQ(heard.events, want);
+    EXPECT_EQ(swimmer->events, (std::vector<std::string>{"enter Beam", "stay Beam", "exit Beam"}));
+}
+
+TEST_F(TriggerTest, BecomingATriggerAfterJoiningCountsAndCeasingEndsTheOverlap) {
+    auto& gate = box("Gate", Vec3(0.f, 1.f, 0.f), Vec3(2.f));
+    gate.setStatic(true);
+    auto& heard = gate.gameObject().addComponent<Recorder>();
+    frame();
+    EXPECT_TRUE(heard.events.empty());
+    gate.setTrigger(true);
+    frame();
+    frame();
+    gate.setTrigger(false);
+    frame();
+    frame();
+    std::vector<std::string> want{"enter Player", "stay Player", "exit Player"};
+    EXPECT_EQ(heard.events, want);
+}
+
 TEST_F(TriggerTest, ExitsWhenTheBodyIsSwitchedOff) {
     mover->transform().setPosition(Vec3(5.f, 0.05f, 0.f));
     frame();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -255,6 +256,108 @@ TEST_F(PhysicsTest, StaticCollidersTakeTheirPlacedPoseAndThenStay) {
     ASSERT_TRUE(world().raycast(kOrigin, kAlongX, hit, 10.f));
     EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
 }
+
+// Whatever happened to a collider before, the step re-poses it by what it is
+// now; `act` ends with the box that should stand in the ray's way.
+class Follow;
+struct FollowCase {
+    const char* name;
+    std::function<void(Follow&, BoxCollider&)> act;
+    float expectedDistance;  // along +x from the origin
+};
+
+class Follow : public PhysicsTest, public ::testing::WithParamInterface<FollowCase> {
+  public:
+    using PhysicsTest::box;
+    using PhysicsTest::engine;
+    using PhysicsTest::frame;
+};
+
+TEST_P(Follow, StepPosesTheColliderByWhatItIsNow) {
+    auto& c = box("Deer", Vec3(5.f, 0.f, 0.f), Vec3(1.f));
+    frame();
+    GetParam().act(*this, c);
+    RaycastHit hit;
+    ASSERT_TRUE(world().raycast(kOrigin, kAlongX, hit, 20.f));
+    EXPECT_NEAR(hit.distance, GetParam().expectedDistance, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Histories, Follow,
+    ::testing::Values(
+        FollowCase{"stillForAWhileThenMovedAgain",
+                   [](Follow& f, BoxCollider& c) {
+                       for (int i = 0; i < 3; ++i) f.frame();
+                       c.transform().setPosition(Vec3(7.f, 0.f, 0.f));
+                       f.frame();
+                   },
+                   6.5f},
+        FollowCase{"movedEveryFrameThenStopped",
+                   [](Follow& f, BoxCollider& c) {
+                       for (float x : {6.f, 8.f, 3.f}) {
+                           c.transform().setPosition(Vec3(x, 0.f, 0.f));
+                           f.frame();
+                       }
+                       f.frame();
+                   },
+                   2.5f},
+        FollowCase{"turnedOnly",
+                   [](Follow& f, BoxCollider& c) {
+                       c.setSize(Vec3(1.f, 1.f, 3.f));
+                       f.frame();
+                       c.transform().setEulerAngles(Vec3(0.f, 90.f, 0.f));  // long side on x
+                       f.frame();
+                   },
+                   3.5f},
+        FollowCase{"madeMovingAfterJoiningAsStatic",
+                   [](Follow& f, BoxCollider& c) {
+                       c.setEnabled(false);
+                       c.setStatic(true);
+                       c.setEnabled(true);
+                       f.frame();
+                       c.setStatic(false);
+                       c.transform().setPosition(Vec3(7.f, 0.f, 0.f));
+                       f.frame();
+                   },
+                   6.5f},
+        FollowCase{"madeStaticAfterMoving",  // static ones stay where they were posed
+                   [](Follow& f, BoxCollider& c) {
+                       c.setStatic(true);
+                       c.transform().setPosition(Vec3(7.f, 0.f, 0.f));
+                       f.frame();
+                   },
+                   4.5f},
+        FollowCase{"switchedOffMovedAndOnAgain",
+                   [](Follow& f, BoxCollider& c) {
+                       c.setEnabled(false);
+                       c.transform().setPosition(Vec3(7.f, 0.f, 0.f));
+                       f.frame();
+                       c.setEnabled(true);
+                       f.frame();
+                       c.transform().setPosition(Vec3(8.f, 0.f, 0.f));
+                       f.frame();
+                   },
+                   7.5f},
+        FollowCase{"aNewColliderInTheSlotOfADestroyedOne",
+                   [](Follow& f, BoxCollider& c) {
+                       f.engine.destroy(&c.gameObject());
+                       f.frame();
+                       auto& next = f.box("Next", Vec3(9.f, 0.f, 0.f), Vec3(1.f));
+                       f.frame();
+                       next.transform().setPosition(Vec3(7.f, 0.f, 0.f));
+                       f.frame();
+                   },
+                   6.5f},
+        FollowCase{"aStaticOneJoiningWhileOthersMove",
+                   [](Follow& f, BoxCollider& c) {
+                       GameObject& rock = f.engine.createObject("Rock");
+                       rock.addComponent<BoxCollider>().setStatic(true);
+                       rock.transform().setPosition(Vec3(3.f, 0.f, 0.f));
+                       c.transform().setPosition(Vec3(9.f, 0.f, 0.f));
+                       f.frame();
+                   },
+                   2.5f}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PhysicsTest, DisabledOrHiddenCollidersAreNotHit) {
     auto& c = wall("Wall", 2.f);
