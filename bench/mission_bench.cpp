@@ -13,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
@@ -61,8 +62,11 @@ BENCHMARK(BM_HuntFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The same level grown to what the game will hold: 1,000 more standing deer
 // and 2,000 more trees (trunk model and static body) over the hunting ground,
-// the player walking and firing among them.
+// the player walking and firing among them. With argument 1 an overview
+// camera (orthographic, over the whole ground) sees every deer, so all of
+// them sway and their bodies follow: the cost when nothing is out of sight.
 void BM_HuntFrameCrowded(benchmark::State& state) {
+    const bool overview = state.range(0) != 0;
     Engine engine(7);
     content::registerScenes(engine);
     content::createPersistentObjects(engine);
@@ -95,6 +99,15 @@ void BM_HuntFrameCrowded(benchmark::State& state) {
         float x = spots.range(-120.f, 120.f), z = spots.range(-120.f, 120.f);
         content::makeHuntTarget(engine, {x, groundAt(x, z), z}, spots.range(0.f, 360.f), 60.f);
     }
+    if (overview) {
+        GameObject& o = engine.createObject("Overview");
+        o.transform().setPosition({0.f, 150.f, 0.f});
+        o.transform().setEulerAngles({90.f, 0.f, 0.f});
+        auto& cam = o.addComponent<render::Camera>();
+        cam.orthographic = true;
+        cam.orthographicSize = 130.f;
+        cam.depth = -10.f;
+    }
     Input& in = engine.input();
     in.setAxis(axes::kVertical, 1.f);
     in.setAxis(axes::kHorizontal, 0.3f);
@@ -113,10 +126,11 @@ void BM_HuntFrameCrowded(benchmark::State& state) {
         std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(state.iterations());
     state.counters["frame_pct"] = 100.0 * s / kFrame;
     state.counters["objects"] = static_cast<double>(engine.objects().size());
-    state.SetLabel("1,000 more deer, 2,000 more trees (goal <= 2 %)");
+    state.SetLabel(overview ? "1,000 more deer, 2,000 more trees, every deer in sight"
+                            : "1,000 more deer, 2,000 more trees (goal <= 2 %)");
     LockManagerManager::Levels = 0;
 }
-BENCHMARK(BM_HuntFrameCrowded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HuntFrameCrowded)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

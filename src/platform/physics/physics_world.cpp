@@ -96,6 +96,7 @@ struct PhysicsWorld::Impl {
     // order whatever the lists hold: moving colliders, triggers, and bodies
     // that joined since the last step (static ones take one more pose then).
     std::vector<std::uint32_t> movers, triggers, joined;
+    bool vacated = false;  // a listed slot was freed: the lists drop it in the next step
     IgnoredPairs ignored;
     std::size_t live = 0;
 
@@ -356,7 +357,9 @@ void PhysicsWorld::remove(Collider& c) {
     auto& slot = impl_->bodies[c.bodyIndex_];
     if (slot->inWorld) impl_->world.removeCollisionObject(&slot->object);
     slot.reset();
-    impl_->classify(c.bodyIndex_, nullptr);
+    // Left in the lists until the next step: a scene going down frees
+    // thousands of slots, and the step sweeps them out in one pass.
+    impl_->vacated = true;
     impl_->freeSlots.push_back(c.bodyIndex_);
     --impl_->live;
     c.world_ = nullptr;
@@ -422,6 +425,12 @@ void PhysicsWorld::simulate(Engine&) {
     // Moving colliders and the newly joined, merged in slot order. A sync
     // may rebuild a body but never adds or removes one, so the lists hold.
     auto& joined = impl_->joined;
+    if (impl_->vacated) {
+        auto freed = [&](std::uint32_t index) { return !impl_->bodies[index]; };
+        std::erase_if(impl_->movers, freed);
+        std::erase_if(impl_->triggers, freed);
+        impl_->vacated = false;
+    }
     std::sort(joined.begin(), joined.end());
     joined.erase(std::unique(joined.begin(), joined.end()), joined.end());
     const auto& movers = impl_->movers;
