@@ -3,6 +3,9 @@
 // changed after joining gets a shape of its own.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +180,79 @@ TEST_F(ShapeSharing, AHerdBuiltInBatchesIsHitAsSoonAsEachBatchCloses) {
     EXPECT_EQ(world().sharedShapeCount(), 1u);
     EXPECT_EQ(world().colliderCount(), 40u);
 }
+
+// --- joining and leaving -------------------------------------------------------------
+
+// Colliders switched on and off in the order given: "+3" enables collider 3
+// (making it the first time), "-3" disables it, "x3" destroys it, "h3" hides
+// its object and "s3" shows it again. Each is a box of its own size on its
+// own spot, so a body given to the wrong collider shows in the rays.
+struct JoinCase {
+    const char* name;
+    const char* ops;
+};
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.name; }
+
+class JoinLeave : public ShapeSharing, public ::testing::WithParamInterface<JoinCase> {};
+
+TEST_P(JoinLeave, EachColliderIsHitWithItsOwnSizeAndNothingLeftBehind) {
+    auto spot = [](int i) { return Vec3(kSpacing * static_cast<float>(i), 0.f, 0.f); };
+    auto size = [](int i) { return Vec3(1.f + 0.25f * static_cast<float>(i % 3), 2.f, 1.f); };
+    std::map<int, BoxCollider*> made;
+    std::set<int> in;
+    std::istringstream ops(GetParam().ops);
+    for (std::string op; ops >> op;) {
+        const int i = std::stoi(op.substr(1));
+        switch (op[0]) {
+            case '+':
+                if (!made.count(i))
+                    made[i] = &box("B" + std::to_string(i), spot(i), size(i));
+                else
+                    made[i]->setEnabled(true);
+                in.insert(i);
+                break;
+            case '-':
+                made.at(i)->setEnabled(false);
+                in.erase(i);
+                break;
+            case 'h':
+                made.at(i)->gameObject().setActive(false);
+                in.erase(i);
+                break;
+            case 's':
+                made.at(i)->gameObject().setActive(true);
+                if (made.at(i)->enabled()) in.insert(i);
+                break;
+            default:
+                engine.destroyImmediate(&made.at(i)->gameObject());
+                made.erase(i);
+                in.erase(i);
+        }
+        ASSERT_EQ(world().colliderCount(), in.size()) << "after " << op;
+    }
+    for (const auto& [i, c] : made) {
+        RaycastHit hit;
+        const bool found =
+            world().raycast(spot(i) + Vec3(0.f, 0.f, kReach), Vec3(0.f, 0.f, -1.f), hit, kReach);
+        if (!in.count(i)) {
+            EXPECT_FALSE(found) << "collider " << i << " is out but still hit";
+            continue;
+        }
+        expectNear(measuredHalf(spot(i), *c), size(i) * 0.5f, "collider " + std::to_string(i));
+    }
+    std::set<int> sizes;
+    for (int i : in) sizes.insert(i % 3);
+    EXPECT_EQ(world().sharedShapeCount(), sizes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, JoinLeave,
+    ::testing::Values(JoinCase{"offAndOnAgain", "+0 +1 +2 -1 +1 -0 -2 +2"},
+                      JoinCase{"freedSlotsTakenByNewcomers", "+0 +1 +2 +3 -1 x2 +4 +5 +6 -0 +7"},
+                      JoinCase{"backAfterOthersTookItsSlot", "+0 +1 -0 +2 +3 +0 x1 +4"},
+                      JoinCase{"hiddenAndShown", "+0 +1 +2 h1 +3 s1 -2 h2 s2 +2 h0 x0"},
+                      JoinCase{"everyoneGoneThenBack", "+0 +1 +2 -0 -1 -2 +3 +1 +0 +2"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace tq::test
