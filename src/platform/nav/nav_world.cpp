@@ -514,6 +514,8 @@ bool NavWorld::join(NavAgent& agent) {
     if (!impl_->crowd) return false;
     if (impl_->members >= impl_->capacity) {
         growCrowd();
+        // Placed already when growing fell back to placing everyone again.
+        if (agent.crowdIndex_ >= 0) return true;
         if (!impl_->crowd) return false;
     }
     float d = std::max(agent.placementDistance, 0.01f);
