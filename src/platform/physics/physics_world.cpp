@@ -77,6 +77,9 @@ struct PhysicsWorld::Impl {
         Quat rot{1.f, 0.f, 0.f, 0.f};
         bool inWorld = false;
         bool freshPose = true;  // static ones are re-posed once after joining
+        // The bounds the broadphase holds: padded, so that small moves (a
+        // sway, a step) stay inside them and leave the broadphase alone.
+        btVector3 boundsMin{0.f, 0.f, 0.f}, boundsMax{0.f, 0.f, 0.f};
     };
 
     Impl() : dispatcher(&config), world(&dispatcher, &broadphase, &config) {
@@ -114,6 +117,9 @@ struct PhysicsWorld::Impl {
         if (in && !there) slots.insert(at, index);
         if (!in && there) slots.erase(at);
     }
+    // Tells the broadphase of the body's new pose when it left its bounds.
+    void updateBounds(Body& b);
+
     // Files the collider's slot under what it is now (or under nothing).
     void classify(std::uint32_t index, const Collider* c) {
         list(movers, index, c && !c->isStatic());
@@ -343,6 +349,34 @@ void PhysicsWorld::rebuild(Collider& c) {
     impl_->world.addCollisionObject(&b.object, btBroadphaseProxy::AllFilter,
                                     btBroadphaseProxy::AllFilter);
     b.inWorld = true;
+    const btBroadphaseProxy* proxy = b.object.getBroadphaseHandle();
+    b.boundsMin = proxy->m_aabbMin;
+    b.boundsMax = proxy->m_aabbMax;
+}
+
+void PhysicsWorld::Impl::updateBounds(Body& b) {
+    btVector3 lo, hi;
+    b.shape->getAabb(b.object.getWorldTransform(), lo, hi);
+    // Queries test the exact shape after the broadphase, so bounds larger
+    // than the shape change no answer; they only must contain it.
+    bool inside = b.boundsMin.x() <= lo.x() && b.boundsMin.y() <= lo.y() &&
+                  b.boundsMin.z() <= lo.z() && hi.x() <= b.boundsMax.x() &&
+                  hi.y() <= b.boundsMax.y() && hi.z() <= b.boundsMax.z();
+    if (inside) return;
+    const btVector3 pad = (hi - lo) * btScalar(0.1) + btVector3(0.05f, 0.05f, 0.05f);
+    const btVector3 padMin = lo - pad, padMax = hi + pad;
+    if (!((padMax - padMin).length2() < btScalar(1e12))) {
+        // Far out or not finite: Bullet's own path takes the body out of queries.
+        world.updateSingleAabb(&b.object);
+        const btBroadphaseProxy* proxy = b.object.getBroadphaseHandle();
+        b.boundsMin = proxy->m_aabbMin;
+        b.boundsMax = proxy->m_aabbMax;
+        return;
+    }
+    b.boundsMin = padMin;
+    b.boundsMax = padMax;
+    broadphase.setAabb(b.object.getBroadphaseHandle(), padMin, padMax,
+                              &dispatcher);
 }
 
 void PhysicsWorld::remove(Collider& c) {
@@ -409,7 +443,7 @@ void PhysicsWorld::sync(Collider& c) {
     b.pos = pos;
     b.rot = rot;
     b.object.setWorldTransform(btTransform(toBt(rot), toBt(t.transformPoint(b.localCenter))));
-    impl_->world.updateSingleAabb(&b.object);
+    impl_->updateBounds(b);
 }
 
 void PhysicsWorld::syncTransforms() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
 
 #include "physics_fixture.h"
 
@@ -263,8 +264,11 @@ class Follow;
 struct FollowCase {
     const char* name;
     std::function<void(Follow&, BoxCollider&)> act;
-    float expectedDistance;  // along +x from the origin
+    float expectedDistance;  // along +x from `from`; negative: no hit
+    Vec3 from{0.f};
 };
+
+void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.name; }
 
 class Follow : public PhysicsTest, public ::testing::WithParamInterface<FollowCase> {
   public:
@@ -278,7 +282,12 @@ TEST_P(Follow, StepPosesTheColliderByWhatItIsNow) {
     frame();
     GetParam().act(*this, c);
     RaycastHit hit;
-    ASSERT_TRUE(world().raycast(kOrigin, kAlongX, hit, 20.f));
+    bool found = world().raycast(GetParam().from, kAlongX, hit, 20.f);
+    if (GetParam().expectedDistance < 0.f) {
+        EXPECT_FALSE(found) << hit.distance;
+        return;
+    }
+    ASSERT_TRUE(found);
     EXPECT_NEAR(hit.distance, GetParam().expectedDistance, 1e-3f);
 }
 
@@ -348,6 +357,44 @@ INSTANTIATE_TEST_SUITE_P(
                        f.frame();
                    },
                    6.5f},
+        // Small moves stay inside the bounds the broadphase holds; the ray
+        // still meets the box exactly where it is.
+        FollowCase{"nudgedTowardsTheRay",
+                   [](Follow& f, BoxCollider& c) {
+                       c.transform().setPosition(Vec3(4.95f, 0.f, 0.f));
+                       f.frame();
+                   },
+                   4.45f},
+        FollowCase{"slidSidewaysPastItsOldBounds",
+                   [](Follow& f, BoxCollider& c) {
+                       c.transform().setPosition(Vec3(5.f, 0.f, 0.4f));
+                       f.frame();
+                   },
+                   4.5f, Vec3(0.f, 0.f, 0.85f)},
+        FollowCase{"slidJustClearOfTheRay",
+                   [](Follow& f, BoxCollider& c) {
+                       c.transform().setPosition(Vec3(5.f, 0.f, 0.55f));
+                       f.frame();
+                   },
+                   -1.f},
+        FollowCase{"swayedManyTimesThenTurnedSideways",
+                   [](Follow& f, BoxCollider& c) {
+                       for (int i = 0; i < 40; ++i) {
+                           c.transform().setEulerAngles(Vec3(3.f * std::sin(0.3f * i), 0.f, 0.f));
+                           f.frame();
+                       }
+                       c.transform().setEulerAngles(Vec3(0.f, 45.f, 0.f));
+                       f.frame();
+                   },
+                   5.f - std::sqrt(0.5f)},
+        FollowCase{"farAwayAndBack",
+                   [](Follow& f, BoxCollider& c) {
+                       c.transform().setPosition(Vec3(500.f, 0.f, 0.f));
+                       f.frame();
+                       c.transform().setPosition(Vec3(6.f, 0.f, 0.f));
+                       f.frame();
+                   },
+                   5.5f},
         FollowCase{"aStaticOneJoiningWhileOthersMove",
                    [](Follow& f, BoxCollider& c) {
                        GameObject& rock = f.engine.createObject("Rock");
