@@ -3,8 +3,9 @@
 // agent), enters the roster and finds the player; a tenth of a second later
 // every walking one re-places its navigation agent. The level already holds a player, the "NPC
 // Manager" and a forest of 2,000 trees, so that anything scanning the scene per animal shows.
-// Figures print as milliseconds for the whole herd and fractions of a 16.7 ms frame, measured in
-// this run.
+// A second set brings 2,000 bare objects, then 2,000 with only a box collider and 2,000 with only
+// a navigation agent, to show what each part costs. Figures print as milliseconds for the whole
+// herd and fractions of a 16.7 ms frame, measured in this run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -75,6 +76,53 @@ struct Level {
 };
 
 std::map<std::pair<int, bool>, double> gSpawnMs, gReplaceMs;
+std::map<int, double> gPartMs;
+
+// Where a herd's time goes: 2,000 objects in the same level, each in its own
+// batch, carrying one part of an animal only.
+enum Part { kBareObject, kBody, kNavAgent, kPartCount };
+const char* const kPartNames[kPartCount] = {"bare object (name, layer, tag, position)",
+                                            "object + box collider", "object + navigation agent"};
+
+void BM_SpawnParts(benchmark::State& state) {
+    const int part = static_cast<int>(state.range(0));
+    constexpr int kCount = 2000;
+    double total = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto level = std::make_unique<Level>();
+        NavWorld::of(level->engine).bake();
+        for (int i = 0; i < 3; ++i) level->engine.step(kFrame);
+        Random r(5);
+        state.ResumeTiming();
+        auto t0 = Clock::now();
+        for (int i = 0; i < kCount; ++i) {
+            Engine::Batch batch(level->engine);
+            GameObject& o = level->engine.createObject("Deer");
+            o.setLayer(kit::kNpcLayer);
+            o.setTag(kit::kFleshTag);
+            o.transform().setPosition({r.range(-140.f, 140.f), 0.f, r.range(-140.f, 140.f)});
+            if (part == kBody) {
+                auto& box = o.addComponent<BoxCollider>();
+                box.setSize({0.6f, 1.9f, 1.6f});
+                box.setCenter({0.f, 0.95f, 0.1f});
+            } else if (part == kNavAgent) {
+                o.addComponent<NavAgent>();
+            }
+        }
+        total += std::chrono::duration<double>(Clock::now() - t0).count();
+        state.PauseTiming();
+        level.reset();
+        state.ResumeTiming();
+    }
+    gPartMs[part] = 1e3 * total / static_cast<double>(state.iterations());
+    state.counters["spawn_ms"] = gPartMs[part];
+    state.SetLabel(kPartNames[part]);
+}
+BENCHMARK(BM_SpawnParts)
+    ->DenseRange(0, kPartCount - 1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SpawnAnimals(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -147,5 +195,18 @@ int main(int argc, char** argv) {
                         (gSpawnMs[{2000, walks}] / 2000) / (gSpawnMs[{500, walks}] / 500));
     }
     std::printf("  goal: 2000 animals created in <= 5 ms\n");
+    if (gPartMs.count(kBareObject)) {
+        std::printf("parts of the herd (2000 each, same level; one run)\n");
+        const double bare = gPartMs[kBareObject];
+        for (int p = 0; p < kPartCount; ++p) {
+            if (!gPartMs.count(p)) continue;
+            std::printf("  %s: %.2f ms = %.1f %% of a 16.7 ms frame", kPartNames[p], gPartMs[p],
+                        100.0 * gPartMs[p] * 1e-3 / kFrame);
+            if (p != kBareObject)
+                std::printf("; the part itself %.2f ms (%.4f ms each)", gPartMs[p] - bare,
+                            (gPartMs[p] - bare) / 2000);
+            std::printf("\n");
+        }
+    }
     return 0;
 }
