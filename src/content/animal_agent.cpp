@@ -11,6 +11,11 @@ AI& makeAnimal(Engine& e, Species species, const Vec3& position, float yawDegree
                const std::string& name) {
     AnimalBody body = buildAnimalBody(e, species, position, yawDegrees, name);
     AI& ai = body.root->addComponent<AI>();
+    tuneAnimal(ai, species, body);
+    return ai;
+}
+
+void tuneAnimal(AI& ai, Species species, const AnimalBody& body) {
     applyKitTuning(ai, species, body);
     const SpeciesTuning& t = tuning(species);
     ai.attackRangeAmt = t.attackRange;
@@ -21,11 +26,10 @@ AI& makeAnimal(Engine& e, Species species, const Vec3& position, float yawDegree
     ai.idleYaw = t.idleYaw;
     ai.movingYaw = t.movingYaw;
     ai.tauntChance = t.tauntChance;
-    const SpeciesSounds& sounds = speciesSounds(e, species);
+    const SpeciesSounds& sounds = speciesSounds(ai.engine(), species);
     ai.footSteps = sounds.footSteps;
     ai.tauntSnds = sounds.taunts;
     ai.alertSnds = sounds.alerts;
-    return ai;
 }
 
 WaypointRoute& makeRoute(Engine& e, const std::string& name, const std::vector<Vec3>& points) {

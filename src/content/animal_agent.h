@@ -22,6 +22,10 @@ namespace tq::content {
 AI& makeAnimal(Engine& engine, Species species, const Vec3& position, float yawDegrees,
                const std::string& name = {});
 
+// Gives the agent on a built body (an AI, or a class derived from it) the
+// species' tuning, calls and footsteps, as makeAnimal does.
+void tuneAnimal(AI& ai, Species species, const AnimalBody& body);
+
 // A route of waypoints at `points` (world metres), for an animal to patrol.
 WaypointRoute& makeRoute(Engine& engine, const std::string& name, const std::vector<Vec3>& points);
 

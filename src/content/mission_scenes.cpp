@@ -16,7 +16,6 @@
 #include "camera/camera_move.h"
 #include "ai/ai.h"
 #include "content/animal_agent.h"
-#include "content/hunt_target.h"
 #include "content/mission_hud.h"
 #include "content/pond.h"
 #include "content/widgets.h"
@@ -28,6 +27,7 @@
 #include "platform/kit/arm_player.h"
 #include "platform/kit/kit_layers.h"
 #include "platform/kit/npc_roster.h"
+#include "platform/kit/npc_spawn_point.h"
 #include "platform/kit/waypoint_route.h"
 #include "platform/kit/player_avatar.h"
 #include "platform/kit/player_builder.h"
@@ -207,39 +207,119 @@ void buildTargets(Engine& e, const Heightmap& ground, int level) {
     }
 }
 
-// Brings more animals into a running survival mission (standing targets,
-// as the survival scene's first four).
-class SurvivalWaves : public Component {
+// The survival meadow: the first animals graze and patrol ahead and to the
+// right of the start, beyond the pond; the late arrivals run in from the
+// woods' edge and take a post among them. Every place lies within a
+// pistol's reach of the start, and a charge at the player comes from ahead.
+struct SurvivalAnimal {
+    Species species;
+    float x, z, yaw;
+    float routeRadius;  // 0: stands watch where it is
+};
+const SurvivalAnimal kSurvivalFirst[kSurvivalFirstAnimals] = {
+    {Species::Deer, 1.f, 5.f, 70.f, 0.f},
+    {Species::Deer, 6.f, 7.5f, 200.f, 3.f},
+    {Species::Deer, 10.f, 3.f, 290.f, 0.f},
+    {Species::Wolf, 9.f, 15.f, 90.f, 6.f},
+};
+
+struct SurvivalArrival {
+    Species species;
+    float x, z;          // the spawn point, at the woods' edge
+    float postX, postZ;  // where it runs to and stands watch
+    double at;           // game seconds after the mission starts
+};
+const SurvivalArrival kSurvivalArrivals[] = {
+    {Species::Deer, -24.f, 28.f, 2.5f, 10.f, 12.0},
+    {Species::Deer, 26.f, 30.f, 10.f, 8.f, 30.0},
+    {Species::Boar, 6.f, 38.f, 5.5f, 11.5f, 50.0},
+};
+
+// Asks the survival scene's spawn points for their animals in turn: each at
+// its time, or at once when a single animal is left, so the meadow never
+// empties while more are to come. Once the roster is empty the mission is
+// won and no more are called in.
+class SurvivalArrivals : public Component {
   public:
-    std::shared_ptr<const Heightmap> ground;
-    int waves = 3;
-    double interval = 20.0;  // game seconds between arrivals
+    struct Call {
+        Ref<NpcSpawnPoint> point;
+        double at = 0.0;  // game seconds after the scene starts
+    };
+    std::vector<Call> calls;  // in order of time
+    Ref<NpcRoster> roster;
+    std::size_t called = 0;   // calls made so far
 
   protected:
-    void onStart() override { startSequence(arrive()); }
-
-  private:
-    Sequence arrive() {
-        for (int w = 0; w < waves; ++w) {
-            co_await wait(interval);
-            float x = random().range(-25.f, 25.f), z = random().range(10.f, 25.f);
-            makeHuntTarget(engine(), {x, ground->sample(x, z), z}, random().range(0.f, 360.f),
-                           60.f);
-            log().info("survival: another animal has come at (" +
-                       std::to_string(static_cast<int>(x)) + ", " +
-                       std::to_string(static_cast<int>(z)) + ")");
+    void update() override {
+        elapsed_ += time().deltaTime;
+        NpcRoster* r = roster;
+        if (!r || called >= calls.size()) return;
+        // The one called last counts once it has entered the roster.
+        if (NpcAgent* last = lastCalled_) {
+            if (!r->contains(*last)) return;
+            lastCalled_ = nullptr;
+        }
+        const std::size_t left = r->count();
+        if (left == 0) return;
+        if (elapsed_ < calls[called].at && left > 1) return;
+        const Call& call = calls[called++];
+        NpcSpawnPoint* point = call.point;
+        if (!point) return;
+        if (NpcAgent* npc = point->SpawnNpc()) {
+            lastCalled_ = npc;
+            log().info("survival: " + npc->gameObject().name() + " has come in at " +
+                       point->gameObject().name());
         }
     }
+
+  private:
+    double elapsed_ = 0.0;
+    Ref<NpcAgent> lastCalled_;
 };
 
 void buildSurvivalAnimals(Engine& e, const Heightmap& ground) {
-    e.createObject("NPC Manager").addComponent<NpcRoster>();
-    for (int i = 0; i < 4; ++i) {
-        float x = -9.f + 6.f * static_cast<float>(i), z = 2.f + 4.f * static_cast<float>(i % 2);
-        makeHuntTarget(e, {x, ground.sample(x, z), z}, 30.f * static_cast<float>(i), 60.f);
+    NpcRoster& roster = e.createObject("NPC Manager").addComponent<NpcRoster>();
+    auto onGround = [&](float x, float z) { return Vec3(x, ground.sample(x, z), z); };
+    for (int i = 0; i < kSurvivalFirstAnimals; ++i) {
+        const SurvivalAnimal& a = kSurvivalFirst[i];
+        const std::string name = std::string(tuning(a.species).name) + std::to_string(i);
+        AI& animal = makeAnimal(e, a.species, onGround(a.x, a.z), a.yaw, name);
+        if (a.routeRadius > 0.f)
+            animal.waypointRoute = &makeRoute(e, name + " Route",
+                                              ringAround(ground, a.x, a.z, a.routeRadius, 4, a.yaw));
+        else
+            animal.standWatch = true;
     }
-    auto& waves = e.createObject("Waves").addComponent<SurvivalWaves>();
-    waves.ground = std::make_shared<Heightmap>(ground);
+
+    GameObject& schedule = e.createObject("Arrivals");
+    SurvivalArrivals& arrivals = schedule.addComponent<SurvivalArrivals>();
+    arrivals.roster = &roster;
+    int index = 0;
+    for (const SurvivalArrival& a : kSurvivalArrivals) {
+        const std::string name = ui::indexed("SpawnPoint", static_cast<std::size_t>(index));
+        const Vec3 from = onGround(a.x, a.z), post = onGround(a.postX, a.postZ);
+        GameObject& o = e.createObject(name, &schedule.transform());
+        o.transform().setPosition(from);
+        o.transform().lookAt(post);
+        NpcSpawnPoint& point = o.addComponent<NpcSpawnPoint>();
+        // The route is the post twice: the spawn point sends its animal to
+        // the waypoint at index firstWaypoint, the animal's spawn sequence
+        // counts waypoints from 1; both come to the post, where the run ends
+        // in watch.
+        point.waypointRoute = &makeRoute(e, name + " Route", {post, post});
+        point.firstWaypoint = 1;
+        point.spawnAtStart = 0;
+        point.maxLiving = 1;
+        const Species species = a.species;
+        const std::string animalName =
+            std::string(tuning(species).name) + std::to_string(kSurvivalFirstAnimals + index);
+        point.npcFactory = [species, animalName](Engine& engine, const Vec3& at,
+                                                 const Quat& rotation) -> NpcAgent* {
+            return &makeAnimal(engine, species, at, math::eulerAngles(rotation).y, animalName);
+        };
+        arrivals.calls.push_back({&point, a.at});
+        ++index;
+    }
 }
 
 // --- [panels] --------------------------------------------------------------
@@ -272,7 +352,7 @@ void buildPanels(Engine& e, MissionFlow& flow, std::vector<Ref<GameObject>>& obj
     GameObject& objective = modal(e, "ObjectivePanel", canvas, "Objective", true);
     GameObject& objBox = objective.transform().find("Box")->gameObject();
     for (int i = 0; i < entries; ++i) {
-        const int n = survival ? 4 : huntTargetCount(i);
+        const int n = survival ? kSurvivalFirstAnimals : huntTargetCount(i);
         std::string text = survival ? "Survive: hunt every animal that comes, the first " +
                                           std::to_string(n) + " and those that follow."
                                     : "Level " + std::to_string(i) + ": hunt " + std::to_string(n) +

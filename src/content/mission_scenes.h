@@ -1,7 +1,7 @@
 #pragma once
 // The two mission scenes: the hunting scene (every level, picked by the
-// current level index) and the survival scene. Until the game's own maps and
-// animals exist they hold a small forest with standing targets.
+// current level index) and the survival scene, both in a meadow ringed by
+// forest, with live animals.
 
 namespace tq {
 class Engine;
@@ -13,6 +13,8 @@ namespace tq::content {
 inline constexpr int kHuntLevelEntries = 16;
 // The survival scene runs at index 1; entries 0 and 1.
 inline constexpr int kSurvivalEntries = 2;
+// Animals the survival scene starts with; more come in while it runs.
+inline constexpr int kSurvivalFirstAnimals = 4;
 
 void buildHuntingScene(Engine& engine);
 void buildSurvivalScene(Engine& engine);
