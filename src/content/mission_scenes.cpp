@@ -251,6 +251,8 @@ class SurvivalArrivals : public Component {
 
   protected:
     void update() override {
+        // Nothing comes in while time stands still (paused, failed, won).
+        if (time().deltaTime <= 0.f) return;
         elapsed_ += time().deltaTime;
         NpcRoster* r = roster;
         if (!r || called >= calls.size()) return;

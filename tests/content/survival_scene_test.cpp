@@ -138,6 +138,14 @@ TEST_F(Survival, StartsWithLiveAnimalsCountedByTheObjective) {
         if (ai->factionNum == 2 && route) ++hostilePatrols;
         if (ai->factionNum == 1) ++(route ? walking : watching);
     }
+    // Each route holds the waypoint its animal sets out for.
+    run(1.0);
+    for (NpcAgent* npc : animals) {
+        AI* ai = dynamic_cast<AI*>(npc);
+        if (ai && ai->waypointRoute && !ai->standWatch) {
+            EXPECT_NE(ai->currentWaypoint(), nullptr) << npc->gameObject().name();
+        }
+    }
     EXPECT_GE(watching, 1);
     EXPECT_GE(walking, 1);
     EXPECT_GE(hostilePatrols, 1);
@@ -213,6 +221,21 @@ TEST_F(Survival, FirstAnimalsFallingTogetherWinAtOnceAndNoneComesInAfter) {
         EXPECT_TRUE(point->spawnedNpcs.empty()) << "nothing comes into a won mission";
     }
     EXPECT_EQ(roster->count(), 0u);
+}
+
+TEST_F(Survival, NothingComesInWhileThePauseIsUp) {
+    ASSERT_NE(mission, nullptr);
+    run(0.5);
+    std::vector<NpcAgent*> animals = living();
+    ASSERT_GE(animals.size(), 2u);
+    mission->Game_Paused();
+    ASSERT_TRUE(shown("PausePanel"));
+    for (std::size_t i = 1; i < animals.size(); ++i) kill(*animals[i]);
+    run(20.0);  // past the first arrival's time, one animal left
+    for (NpcSpawnPoint* point : spawnPoints()) EXPECT_TRUE(point->spawnedNpcs.empty());
+    mission->Resume_Game();
+    ASSERT_TRUE(runUntil(0.5, [&] { return !spawnPoints()[0]->spawnedNpcs.empty(); }));
+    EXPECT_TRUE(spawnPoints()[1]->spawnedNpcs.empty()) << "one at a time";
 }
 
 // A deer the player has wounded turns and butts: it stops within reach of
