@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,24 @@ class Attack : public AITest {
         const Vec3 here = a.transform().position();
         placePlayer(Vec3(here.x, 0.f, here.z + ahead));
         return a;
+    }
+    // A wolf with a deer 3 m beyond it and the player out of its reach, run
+    // until `attacking` says the wolf is at the deer.
+    struct WolfAndDeer {
+        AI& wolf;
+        AI& deer;
+    };
+    WolfAndDeer wolfOnDeer(const std::function<bool(AI& wolf, AI& deer)>& attacking) {
+        yard();
+        placePlayer(Vec3(0.f, 0.f, -30.f));  // beyond the wolf's reach: it goes for the deer
+        AI& wolf = animal("Wolf", Vec3(0.f, 0.f, 10.f), [](AI& x) {
+            x.factionNum = 2;
+            x.shootRange = 2.5f;
+            x.shotDuration = 0.3f;
+        });
+        AI& deer = animal("Deer", Vec3(0.f, 0.f, 13.f), [](AI& x) { x.shootRange = 0.5f; });
+        for (int i = 0; i < 64 * 8 && !attacking(wolf, deer); ++i) frames(1);
+        return {wolf, deer};
     }
     NpcWeapon& weapon(AI& a) { return *a.NpcWeaponComponent; }
     float playerDistance(AI& a) {
@@ -212,21 +231,14 @@ TEST_F(Attack, TheAlertCriesOncePerEngagementAndTauntsFollowIt) {
 // --- a target that goes away ----------------------------------------------------
 
 TEST_F(Attack, ATargetDestroyedMidAttackEndsTheLoopWithOneLine) {
-    yard();
-    placePlayer(Vec3(0.f, 0.f, -30.f));  // beyond the wolf's reach: it goes for the deer
-    AI& wolf = animal("Wolf", Vec3(0.f, 0.f, 10.f), [](AI& x) {
-        x.factionNum = 2;
-        x.shootRange = 2.5f;
-        x.shotDuration = 0.3f;
-    });
-    AI& deer = animal("Deer", Vec3(0.f, 0.f, 13.f), [](AI& x) { x.shootRange = 0.5f; });
     // Until the wolf is in the middle of an attack on the deer.
-    bool striking = false;
-    for (int i = 0; i < 64 * 8 && !striking; ++i) {
-        frames(1);
-        striking = wolf.target.get() == &deer.gameObject() && !wolf.isAttackFinished();
-    }
-    ASSERT_TRUE(striking) << "the wolf never attacked the deer";
+    auto striking = [](AI& w, AI& d) {
+        return w.target.get() == &d.gameObject() && !w.isAttackFinished();
+    };
+    const WolfAndDeer pair = wolfOnDeer(striking);
+    AI& wolf = pair.wolf;
+    AI& deer = pair.deer;
+    ASSERT_TRUE(striking(wolf, deer)) << "the wolf never attacked the deer";
     engine.destroy(&deer.gameObject());
     run(3.0);
     EXPECT_EQ(wolf.target.get(), nullptr);
@@ -238,20 +250,13 @@ TEST_F(Attack, ATargetDestroyedMidAttackEndsTheLoopWithOneLine) {
 }
 
 TEST_F(Attack, AFallenTargetIsLetGoAndTheNextOneTaken) {
-    yard();
-    placePlayer(Vec3(0.f, 0.f, -30.f));  // beyond the wolf's reach: it goes for the deer
-    AI& wolf = animal("Wolf", Vec3(0.f, 0.f, 10.f), [](AI& x) {
-        x.factionNum = 2;
-        x.shootRange = 2.5f;
-        x.shotDuration = 0.3f;
-    });
-    AI& deer = animal("Deer", Vec3(0.f, 0.f, 13.f), [](AI& x) { x.shootRange = 0.5f; });
-    bool struck = false;
-    for (int i = 0; i < 64 * 8 && !struck; ++i) {
-        frames(1);
-        struck = wolf.target.get() == &deer.gameObject() && weapon(wolf).strikes > 0;
-    }
-    ASSERT_TRUE(struck) << "the wolf never struck the deer";
+    auto struck = [this](AI& w, AI& d) {
+        return w.target.get() == &d.gameObject() && weapon(w).strikes > 0;
+    };
+    const WolfAndDeer pair = wolfOnDeer(struck);
+    AI& wolf = pair.wolf;
+    AI& deer = pair.deer;
+    ASSERT_TRUE(struck(wolf, deer)) << "the wolf never struck the deer";
     deer.DamageReceiverComponent->ApplyDamage(500.f, Vec3(0.f, 0.f, 1.f), Vec3(0.f, 0.5f, 13.f),
                                               nullptr);
     ASSERT_TRUE(deer.DamageReceiverComponent->dead);
