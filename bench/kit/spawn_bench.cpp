@@ -5,13 +5,16 @@
 // Manager" and a forest of 2,000 trees, so that anything scanning the scene per animal shows.
 // A second set brings 2,000 bare objects, then 2,000 with only a box collider and 2,000 with only
 // a navigation agent, to show what each part costs. Figures print as milliseconds for the whole
-// herd and fractions of a 16.7 ms frame, measured in this run.
+// herd and fractions of a 16.7 ms frame, measured in this run (the median of five runs of each
+// case, the machine being shared). The animals share a material per kind, as the game's do.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/kit/arm_player.h"
@@ -38,6 +41,8 @@ constexpr float kSide = 300.f;  // metres of flat ground
 struct Level {
     Engine engine{11};
     std::shared_ptr<render::Mesh> body = render::meshes::box(Vec3(0.5f, 1.f, 1.3f));
+    // One per kind of animal, as the game's species and standing targets have.
+    std::shared_ptr<render::Material> coat = render::Material::lit(Vec4(1.f));
 
     Level() {
         Engine::Batch batch(engine);
@@ -47,12 +52,12 @@ struct Level {
         ground.setSize({kSide, 1.f, kSide});
         ground.setStatic(true);
         auto trunk = render::meshes::box(Vec3(0.4f, 6.f, 0.4f));
+        auto bark = render::Material::lit(Vec4(0.3f, 0.5f, 0.2f, 1.f));
         Random& r = engine.random();
         for (int i = 0; i < 2000; ++i) {
             GameObject& t = engine.createObject("Pine");
             t.transform().setPosition({r.range(-140.f, 140.f), 3.f, r.range(-140.f, 140.f)});
-            t.addComponent<render::MeshRenderer>(
-                trunk, render::Material::lit(Vec4(0.3f, 0.5f, 0.2f, 1.f)));
+            t.addComponent<render::MeshRenderer>(trunk, bark);
         }
         kit::PlayerRig rig = kit::buildPlayer(engine, {});
         kit::armPlayer(engine, *rig.player, *rig.weapons);
@@ -65,7 +70,7 @@ struct Level {
         o.setLayer(kit::kNpcLayer);
         o.setTag(kit::kFleshTag);
         o.transform().setPosition(at);
-        o.addComponent<render::MeshRenderer>(body, render::Material::lit(Vec4(1.f)));
+        o.addComponent<render::MeshRenderer>(body, coat);
         auto& box = o.addComponent<BoxCollider>();
         box.setSize({0.6f, 1.9f, 1.6f});
         box.setCenter({0.f, 0.95f, 0.1f});
@@ -75,8 +80,27 @@ struct Level {
     }
 };
 
-std::map<std::pair<int, bool>, double> gSpawnMs, gReplaceMs;
-std::map<int, double> gPartMs;
+enum Herd { kStanding, kWalking, kHerdCount };
+const char* const kHerdNames[kHerdCount] = {"standing", "walking (navigation agent)"};
+// Each case runs several times (the machine is shared); the printout takes the
+// median of the runs.
+template <class Key>
+struct Runs {
+    std::map<Key, std::vector<double>> ms;
+    double add(const Key& k, double v) {
+        ms[k].push_back(v);
+        return v;
+    }
+    bool count(const Key& k) const { return ms.count(k) != 0; }
+    double operator[](const Key& k) const {
+        std::vector<double> v = ms.at(k);
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+};
+Runs<std::pair<int, int>> gSpawnMs, gReplaceMs;
+Runs<int> gPartMs;
+constexpr int kRuns = 5;
 
 // Where a herd's time goes: 2,000 objects in the same level, each in its own
 // batch, carrying one part of an animal only.
@@ -115,18 +139,20 @@ void BM_SpawnParts(benchmark::State& state) {
         level.reset();
         state.ResumeTiming();
     }
-    gPartMs[part] = 1e3 * total / static_cast<double>(state.iterations());
-    state.counters["spawn_ms"] = gPartMs[part];
+    state.counters["spawn_ms"] =
+        gPartMs.add(part, 1e3 * total / static_cast<double>(state.iterations()));
     state.SetLabel(kPartNames[part]);
 }
 BENCHMARK(BM_SpawnParts)
     ->DenseRange(0, kPartCount - 1)
     ->Iterations(3)
+    ->Repetitions(kRuns)
     ->Unit(benchmark::kMillisecond);
 
 void BM_SpawnAnimals(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const bool walks = state.range(1) != 0;
+    const int herd = static_cast<int>(state.range(1));
+    const bool walks = herd != kStanding;
     double spawn = 0.0, replace = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -157,18 +183,17 @@ void BM_SpawnAnimals(benchmark::State& state) {
         state.ResumeTiming();
     }
     const double it = static_cast<double>(state.iterations());
-    gSpawnMs[{n, walks}] = 1e3 * spawn / it;
-    gReplaceMs[{n, walks}] = 1e3 * replace / it;
-    state.counters["spawn_ms"] = gSpawnMs[{n, walks}];
-    state.counters["next_frames_worst_ms"] = gReplaceMs[{n, walks}];
-    state.SetLabel(walks ? "walking (navigation agent)" : "standing");
+    state.counters["spawn_ms"] = gSpawnMs.add({n, herd}, 1e3 * spawn / it);
+    state.counters["next_frames_worst_ms"] = gReplaceMs.add({n, herd}, 1e3 * replace / it);
+    state.SetLabel(kHerdNames[herd]);
 }
 BENCHMARK(BM_SpawnAnimals)
-    ->Args({500, 0})
-    ->Args({2000, 0})
-    ->Args({500, 1})
-    ->Args({2000, 1})
+    ->Args({500, kStanding})
+    ->Args({2000, kStanding})
+    ->Args({500, kWalking})
+    ->Args({2000, kWalking})
     ->Iterations(3)
+    ->Repetitions(kRuns)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -178,25 +203,24 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nspawning figures (2,000 trees, player, roster; one run)\n");
-    for (bool walks : {false, true}) {
+    std::printf("\nspawning figures (2,000 trees, player, roster; one run, median of %d)\n", kRuns);
+    for (int herd = 0; herd < kHerdCount; ++herd) {
         for (int n : {500, 2000}) {
-            if (!gSpawnMs.count({n, walks})) continue;
-            const double ms = gSpawnMs[{n, walks}];
+            if (!gSpawnMs.count({n, herd})) continue;
+            const double ms = gSpawnMs[{n, herd}];
             std::printf(
-                "  %d %s animals: created in %.2f ms (%.4f ms each); worst of the next frames "
-                "(agents re-placed): %.1f %% of a 16.7 ms frame\n",
-                n, walks ? "walking" : "standing", ms, ms / n,
-                100.0 * gReplaceMs[{n, walks}] * 1e-3 / kFrame);
+                "  %d animals, %s: created in %.2f ms = %.1f %% of a 16.7 ms frame (%.4f ms each); "
+                "worst of the next frames (agents re-placed): %.1f %% of a frame\n",
+                n, kHerdNames[herd], ms, 100.0 * ms * 1e-3 / kFrame, ms / n,
+                100.0 * gReplaceMs[{n, herd}] * 1e-3 / kFrame);
         }
-        if (gSpawnMs.count({500, walks}) && gSpawnMs.count({2000, walks}))
-            std::printf("  %s: per animal, 2000 / 500 = %.2f (1.0 is linear)\n",
-                        walks ? "walking" : "standing",
-                        (gSpawnMs[{2000, walks}] / 2000) / (gSpawnMs[{500, walks}] / 500));
+        if (gSpawnMs.count({500, herd}) && gSpawnMs.count({2000, herd}))
+            std::printf("  %s: per animal, 2000 / 500 = %.2f (1.0 is linear)\n", kHerdNames[herd],
+                        (gSpawnMs[{2000, herd}] / 2000) / (gSpawnMs[{500, herd}] / 500));
     }
     std::printf("  goal: 2000 animals created in <= 5 ms\n");
     if (gPartMs.count(kBareObject)) {
-        std::printf("parts of the herd (2000 each, same level; one run)\n");
+        std::printf("parts of the herd (2000 each, same level; one run, median of %d)\n", kRuns);
         const double bare = gPartMs[kBareObject];
         for (int p = 0; p < kPartCount; ++p) {
             if (!gPartMs.count(p)) continue;

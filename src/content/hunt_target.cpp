@@ -136,6 +136,15 @@ void HuntTarget::update() {
     swayPose_ = transform().rotation();
 }
 
+namespace {
+// One for every standing target, as the species share one each: nothing tints
+// a single deer, and shared materials let the herd draw as one call.
+const std::shared_ptr<render::Material>& deerMaterial() {
+    static const std::shared_ptr<render::Material> material = render::Material::lit(Vec4(1.f));
+    return material;
+}
+}  // namespace
+
 NpcAgent& makeHuntTarget(Engine& e, const Vec3& position, float yaw, float hitPoints) {
     // One batch: nothing comes to life before every field is set.
     Engine::Batch batch(e);
@@ -144,7 +153,7 @@ NpcAgent& makeHuntTarget(Engine& e, const Vec3& position, float yaw, float hitPo
     o.setTag(kit::kFleshTag);
     o.transform().setPosition(position);
     o.transform().setEulerAngles({0.f, yaw, 0.f});
-    o.addComponent<render::MeshRenderer>(deerMesh(), render::Material::lit(Vec4(1.f)));
+    o.addComponent<render::MeshRenderer>(deerMesh(), deerMaterial());
     BoxCollider& body = o.addComponent<BoxCollider>();
     body.setSize({0.6f, 1.9f, 1.6f});
     body.setCenter({0.f, 0.95f, 0.1f});

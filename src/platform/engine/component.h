@@ -22,6 +22,7 @@
 
 #include "platform/engine/ref.h"
 #include "platform/engine/sequence.h"
+#include "platform/engine/type_id.h"
 
 namespace tq {
 
@@ -104,6 +105,7 @@ class Component : public Object {
     bool destroyed_ = false;
     std::size_t index_ = 0;    // slot in the engine's list of created components
     std::uint64_t order_ = 0;  // attach order, the key in the engine's per-type lists
+    std::uint32_t typeId_ = 0;  // of the most derived type (type_id.h), set when added
 };
 
 }  // namespace tq

@@ -142,9 +142,8 @@ bool entryBefore(std::uint64_t object, std::uint64_t order, std::uint64_t o2, st
 }
 }  // namespace
 
-const Engine::TypeList& Engine::typeList(std::type_index type, CastFn cast) const {
-    auto it = typeLists_.find(type);
-    if (it != typeLists_.end()) return *it->second;
+const Engine::TypeList& Engine::typeList(std::uint32_t type, CastFn cast) const {
+    if (type < typeLists_.size() && typeLists_[type]) return *typeLists_[type];
     // First ask for this type: one scan fills its list, and every concrete
     // type's set of lists is worked out again as its components come.
     auto list = std::make_unique<TypeList>();
@@ -154,17 +153,29 @@ const Engine::TypeList& Engine::typeList(std::type_index type, CastFn cast) cons
             if (!c->destroyed_)
                 if (void* as = cast(c.get()))
                     list->entries.push_back({o->serial_, c->order_, c.get(), as});
-    matching_.clear();
-    return *typeLists_.emplace(type, std::move(list)).first->second;
+    matchingKnown_.assign(matchingKnown_.size(), false);
+    if (type >= typeLists_.size()) typeLists_.resize(type + 1);
+    typeLists_[type] = std::move(list);
+    typeListOrder_.push_back(typeLists_[type].get());
+    return *typeLists_[type];
 }
 
 const std::vector<Engine::TypeList*>& Engine::listsMatching(Component& c) const {
-    auto it = matching_.find(std::type_index(typeid(c)));
-    if (it != matching_.end()) return it->second;
-    std::vector<TypeList*> lists;
-    for (auto& [type, list] : typeLists_)
-        if (list->cast(&c)) lists.push_back(list.get());
-    return matching_.emplace(std::type_index(typeid(c)), std::move(lists)).first->second;
+    const std::uint32_t type = c.typeId_;
+    std::vector<TypeList*>* lists = &matchingScratch_;
+    if (type != 0) {
+        if (type >= matching_.size()) {
+            matching_.resize(type + 1);
+            matchingKnown_.resize(type + 1, false);
+        }
+        if (matchingKnown_[type]) return matching_[type];
+        lists = &matching_[type];
+        matchingKnown_[type] = true;
+    }
+    lists->clear();
+    for (TypeList* list : typeListOrder_)
+        if (list->cast(&c)) lists->push_back(list);
+    return *lists;
 }
 
 void Engine::indexComponent(Component& c) {

@@ -84,12 +84,15 @@ class Engine {
     // Type-indexed locator for platform services (physics world, audio...).
     template <class T>
     void provide(std::shared_ptr<T> service) {
+        const std::uint32_t id = typeId<T>();
+        if (id >= serviceById_.size()) serviceById_.resize(id + 1, nullptr);
+        serviceById_[id] = service.get();
         services_[std::type_index(typeid(T))] = std::move(service);
     }
     template <class T>
     T* service() const {
-        auto it = services_.find(std::type_index(typeid(T)));
-        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+        const std::uint32_t id = typeId<T>();
+        return id < serviceById_.size() ? static_cast<T*>(serviceById_[id]) : nullptr;
     }
     // Systems run in ascending `order` within their phase.
     void addSystem(std::shared_ptr<System> system, int order = 0);
@@ -120,14 +123,14 @@ class Engine {
     // scene's size; the answers are those of a scan of objects().
     template <class T>
     T* findObjectOfType(bool includeInactive = false) const {
-        for (const TypeEntry& e : typeList(typeid(T), &castTo<T>).entries)
+        for (const TypeEntry& e : typeList(typeId<T>(), &castTo<T>).entries)
             if (e.component && visible(*e.component, includeInactive)) return static_cast<T*>(e.as);
         return nullptr;
     }
     template <class T>
     std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (const TypeEntry& e : typeList(typeid(T), &castTo<T>).entries)
+        for (const TypeEntry& e : typeList(typeId<T>(), &castTo<T>).entries)
             if (e.component && visible(*e.component, includeInactive))
                 out.push_back(static_cast<T*>(e.as));
         return out;
@@ -141,7 +144,7 @@ class Engine {
             if (o->destroyPending_ || (!includeInactive && !o->activeInHierarchy_)) continue;
             for (const auto& c : o->components())
                 if (!c->destroyed())
-                    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                    if (auto* t = castByTypeId<T>(c.get(), c->typeId_)) out.push_back(t);
         }
     }
     // Every object in creation order (destroyed ones until the frame ends).
@@ -212,7 +215,7 @@ class Engine {
     using CastFn = void* (*)(Component*);
     template <class T>
     static void* castTo(Component* c) {
-        return static_cast<void*>(dynamic_cast<T*>(c));
+        return static_cast<void*>(castByTypeId<T>(c, c->typeId_));
     }
     struct TypeEntry {
         std::uint64_t object = 0;        // owner's serial
@@ -240,7 +243,7 @@ class Engine {
         const GameObject& o = *c.owner_;
         return !o.destroyPending_ && (includeInactive || o.activeInHierarchy_);
     }
-    const TypeList& typeList(std::type_index type, CastFn cast) const;
+    const TypeList& typeList(std::uint32_t type, CastFn cast) const;
     const std::vector<TypeList*>& listsMatching(Component& c) const;
     void indexComponent(Component& c);
     void unindexComponent(Component& c);
@@ -298,6 +301,9 @@ class Engine {
     MainThreadQueue mainThread_;
     std::unique_ptr<ProgressStore> ownStore_;
     ProgressStore* store_ = nullptr;
+    // The services by type id, what service() reads; declared first so that it
+    // outlives the owners below while they go.
+    std::vector<void*> serviceById_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::pair<int, std::shared_ptr<System>>> systems_;
 
@@ -305,10 +311,15 @@ class Engine {
     std::vector<Component*> components_;  // created components, creation order; null = gone
     std::vector<std::uint8_t> hooks_;     // alongside components_
     std::size_t componentHoles_ = 0;      // nulls in components_ until compact()
-    // Every attached, not destroyed component, in one list per type asked for.
-    mutable std::unordered_map<std::type_index, std::unique_ptr<TypeList>> typeLists_;
-    // Concrete type -> the lists its components belong in (rebuilt when a list is added).
-    mutable std::unordered_map<std::type_index, std::vector<TypeList*>> matching_;
+    // Every attached, not destroyed component, in one list per type asked for
+    // (by type id; null: never asked), and the lists in the order they came.
+    mutable std::vector<std::unique_ptr<TypeList>> typeLists_;
+    mutable std::vector<TypeList*> typeListOrder_;
+    // Concrete type id -> the lists its components belong in; worked out
+    // again when a list is added (matchingKnown_ says which are current).
+    mutable std::vector<std::vector<TypeList*>> matching_;
+    mutable std::vector<bool> matchingKnown_;
+    mutable std::vector<TypeList*> matchingScratch_;  // a component of unknown type
     std::uint64_t nextComponentOrder_ = 1;
     ObjectIndex byName_;
     ObjectIndex byTag_;

@@ -70,6 +70,7 @@ class GameObject : public Object {
         static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
+        c->typeId_ = typeId<T>();
         attach(std::move(c));
         return ref;
     }
@@ -77,7 +78,7 @@ class GameObject : public Object {
     T* getComponent() const {
         for (const auto& c : components_)
             if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = as<T>(*c)) return t;
         return nullptr;
     }
     template <class T>
@@ -85,7 +86,7 @@ class GameObject : public Object {
         std::vector<T*> out;
         for (const auto& c : components_)
             if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = as<T>(*c)) out.push_back(t);
         return out;
     }
     // This object first, then its descendants depth first; inactive objects
@@ -118,6 +119,10 @@ class GameObject : public Object {
 
   private:
     friend class Engine;
+    template <class T>
+    static T* as(Component& c) {
+        return castByTypeId<T>(&c, c.typeId_);
+    }
     void attach(std::unique_ptr<Component> c);
     void refreshActive();
     template <class T>
@@ -125,7 +130,7 @@ class GameObject : public Object {
         if (!includeInactive && !activeInHierarchy_) return;
         for (const auto& c : components_)
             if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = as<T>(*c)) out.push_back(t);
         for (const Transform* ch : transform_.children())
             ch->gameObject().collectInChildren(out, includeInactive);
     }

@@ -25,8 +25,23 @@ struct Leaf : Derived {};
 
 // --- the plain walks the indexes must agree with ----------------------------
 
+template <class T>
+T* firstOrNull(const std::vector<T*>& v) {
+    return v.empty() ? nullptr : v.front();
+}
+
 bool seen(const GameObject& o, bool includeInactive) {
     return !o.destroyPending() && (includeInactive || o.activeInHierarchy());
+}
+
+// RTTI itself, not the engine's remembered answers, is the reference.
+template <class T>
+std::vector<T*> castAll(const GameObject& o) {
+    std::vector<T*> out;
+    for (const auto& c : o.components())
+        if (!c->destroyed())
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
 }
 
 template <class T>
@@ -34,8 +49,38 @@ std::vector<T*> scanAll(const Engine& e, bool includeInactive) {
     std::vector<T*> out;
     for (const auto& o : e.objects())
         if (seen(*o, includeInactive))
-            for (T* t : o->getComponents<T>()) out.push_back(t);
+            for (T* t : castAll<T>(*o)) out.push_back(t);
     return out;
+}
+
+template <class T>
+void castInChildren(const GameObject& o, bool includeInactive, std::vector<T*>& out) {
+    if (!includeInactive && !o.activeInHierarchy()) return;
+    for (T* t : castAll<T>(o)) out.push_back(t);
+    for (const Transform* ch : o.transform().children())
+        castInChildren(ch->gameObject(), includeInactive, out);
+}
+
+template <class T>
+T* castInParent(const GameObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (T* c = firstOrNull(castAll<T>(t->gameObject()))) return c;
+    return nullptr;
+}
+
+// An object's own finds by type against dynamic_cast over its components.
+template <class T>
+void expectObjectFinds(const GameObject& o, const char* type) {
+    SCOPED_TRACE(std::string(type) + " on \"" + o.name() + "\"");
+    EXPECT_EQ(o.getComponent<T>(), firstOrNull(castAll<T>(o)));
+    EXPECT_EQ(o.getComponents<T>(), castAll<T>(o));
+    EXPECT_EQ(o.getComponentInParent<T>(), castInParent<T>(o));
+    for (bool inactive : {false, true}) {
+        std::vector<T*> below;
+        castInChildren(o, inactive, below);
+        EXPECT_EQ(o.getComponentsInChildren<T>(inactive), below);
+        EXPECT_EQ(o.getComponentInChildren<T>(inactive), firstOrNull(below));
+    }
 }
 
 GameObject* scanFind(const Engine& e, std::string_view path, bool includeInactive) {
@@ -195,6 +240,17 @@ void expectSameAsScan(const Engine& e, const std::string& where) {
         EXPECT_EQ(e.findGameObjectsWithTag(t), scanTag(e, t)) << t;
         EXPECT_EQ(e.findWithTag(t), firstOr(scanTag(e, t))) << t;
     }
+    for (const auto& o : e.objects()) {
+        if (o->destroyPending()) continue;
+        expectObjectFinds<Component>(*o, "Component");
+        expectObjectFinds<Base>(*o, "Base");
+        expectObjectFinds<Derived>(*o, "Derived");
+        expectObjectFinds<Leaf>(*o, "Leaf");
+        expectObjectFinds<Other>(*o, "Other");
+        expectObjectFinds<Mixed>(*o, "Mixed");
+        expectObjectFinds<Marker>(*o, "Marker");
+        expectObjectFinds<const Base>(*o, "const Base");
+    }
 }
 
 class FindsOnRandomScenes : public EngineFixture, public ::testing::WithParamInterface<int> {};
@@ -238,6 +294,42 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FindsOnRandomScenes, ::testing::Values(1, 2, 3, 
 // --- what the finds see ----------------------------------------------------
 
 struct FindRules : EngineFixture {};
+
+// An object's finds by type: the first in creation order that is-a T, base
+// classes, interfaces beside the hierarchy at an offset, and what is left
+// once one goes. A second object of the same types gets the same answers
+// from what the first taught.
+TEST_F(FindRules, OneObjectsComponentsByType) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first object" : "second object, same types");
+        GameObject& o = engine.createObject("Herd");
+        Base& base = o.addComponent<Base>();
+        Leaf& leaf = o.addComponent<Leaf>();
+        Mixed& mixed = o.addComponent<Mixed>();
+        Other& other = o.addComponent<Other>();
+
+        EXPECT_EQ(o.getComponent<Derived>(), &leaf);  // Base, asked first, is no Derived
+        EXPECT_EQ(o.getComponent<Base>(), &base);
+        EXPECT_EQ(o.getComponents<Base>(), (std::vector<Base*>{&base, &leaf, &mixed}));
+        EXPECT_EQ(o.getComponent<Other>(), &other);
+        EXPECT_EQ(o.getComponent<Mixed>(), &mixed);
+        Marker* mark = o.getComponent<Marker>();
+        EXPECT_EQ(mark, static_cast<Marker*>(&mixed));
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->mark, 0);
+        EXPECT_EQ(o.getComponent<Component>(), &base);
+
+        engine.destroy(&base);
+        engine.step(kDt);
+        EXPECT_EQ(o.getComponent<Base>(), &leaf);
+        EXPECT_EQ(o.getComponents<Derived>(), (std::vector<Derived*>{&leaf}));
+        engine.destroy(&leaf);
+        engine.step(kDt);
+        EXPECT_EQ(o.getComponent<Base>(), static_cast<Base*>(&mixed));
+        EXPECT_EQ(o.getComponent<Derived>(), nullptr);
+        EXPECT_EQ(o.getComponent<Leaf>(), nullptr);
+    }
+}
 
 TEST_F(FindRules, HiddenDisabledAndDyingObjects) {
     GameObject& hidden = engine.createObject("Hidden");

@@ -7,12 +7,41 @@
 #include <thread>
 
 #include "platform/engine/clock.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/main_thread_queue.h"
 #include "platform/engine/random.h"
 
 namespace tq {
 namespace {
+
+struct Radio {
+    int channel = 0;
+};
+struct Tuner : Radio {};
+
+// Services are found by their exact type, per engine; providing again replaces.
+TEST(EngineServices, FoundByExactTypePerEngine) {
+    Engine a, b;
+    EXPECT_EQ(a.service<Radio>(), nullptr);  // none yet: nothing to find
+    auto first = std::make_shared<Radio>();
+    a.provide(first);
+    EXPECT_EQ(a.service<Radio>(), first.get());
+    EXPECT_EQ(a.service<Tuner>(), nullptr);  // a base is not its derived type
+    EXPECT_EQ(b.service<Radio>(), nullptr);
+    auto tuner = std::make_shared<Tuner>();
+    b.provide(tuner);
+    EXPECT_EQ(b.service<Tuner>(), tuner.get());
+    EXPECT_EQ(b.service<Radio>(), nullptr);  // nor the derived its base
+    auto second = std::make_shared<Radio>();
+    a.provide(second);
+    EXPECT_EQ(a.service<Radio>(), second.get());
+    // The engine keeps what it was given alive.
+    std::weak_ptr<Radio> kept = second;
+    second.reset();
+    EXPECT_FALSE(kept.expired());
+    EXPECT_EQ(a.service<Radio>()->channel, 0);
+}
 
 TEST(RandomSource, SameSeedSameDraws) {
     Random a(42), b(42), c(43);
