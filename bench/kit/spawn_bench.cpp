@@ -80,8 +80,11 @@ struct Level {
     }
 };
 
-enum Herd { kStanding, kWalking, kHerdCount };
-const char* const kHerdNames[kHerdCount] = {"standing", "walking (navigation agent)"};
+// Walking herds come into a crowd that grows as they come, or into one the
+// level made room in for the whole herd.
+enum Herd { kStanding, kWalking, kWalkingReserved, kHerdCount };
+const char* const kHerdNames[kHerdCount] = {"standing", "walking (navigation agent)",
+                                            "walking, crowd reserved for the herd"};
 // Each case runs several times (the machine is shared); the printout takes the
 // median of the runs.
 template <class Key>
@@ -158,6 +161,7 @@ void BM_SpawnAnimals(benchmark::State& state) {
         state.PauseTiming();
         auto level = std::make_unique<Level>();
         NavWorld::of(level->engine).bake();
+        if (herd == kWalkingReserved) NavWorld::of(level->engine).reserveAgents(n);
         for (int i = 0; i < 3; ++i) level->engine.step(kFrame);
         Random r(5);
         state.ResumeTiming();
@@ -192,6 +196,8 @@ BENCHMARK(BM_SpawnAnimals)
     ->Args({2000, kStanding})
     ->Args({500, kWalking})
     ->Args({2000, kWalking})
+    ->Args({500, kWalkingReserved})
+    ->Args({2000, kWalkingReserved})
     ->Iterations(3)
     ->Repetitions(kRuns)
     ->Unit(benchmark::kMillisecond);

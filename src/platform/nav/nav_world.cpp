@@ -90,6 +90,7 @@ struct NavWorld::Impl {
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     dtQueryFilter filter;
     int capacity = 0;
+    int reserved = 0;  // slots asked for ahead (reserveAgents)
     int members = 0;                 // agents in the crowd
     std::vector<NavAgent*> byIndex;  // crowd slot -> agent
     // Free crowd slots, lowest on top: the slot Detour's own search would
@@ -197,6 +198,10 @@ NavPath NavWorld::calculatePath(const Vec3& from, const Vec3& to) const {
 }
 
 std::size_t NavWorld::agentCount() const { return static_cast<std::size_t>(impl_->members); }
+
+std::size_t NavWorld::crowdCapacity() const {
+    return impl_->crowd ? static_cast<std::size_t>(impl_->capacity) : 0;
+}
 
 std::size_t NavWorld::unwatchedCount() const {
     std::size_t n = 0;
@@ -432,7 +437,7 @@ void NavWorld::rebuildCrowd() {
     impl_->byIndex.clear();
     impl_->freeSlots.clear();
     if (!impl_->mesh) return;
-    int need = static_cast<int>(rejoin.size()) + 1;
+    int need = std::max(static_cast<int>(rejoin.size()) + 1, impl_->reserved);
     while (impl_->capacity < need || impl_->capacity < kInitialCrowd)
         impl_->capacity = std::max(kInitialCrowd, impl_->capacity * 2);
     impl_->crowd = makeCrowd(impl_->capacity, impl_->mesh.get());
@@ -448,16 +453,24 @@ void NavWorld::rebuildCrowd() {
         if (join(*a) && hadPath) requestPath(*a, a->destination_);
 }
 
-void NavWorld::growCrowd() {
+void NavWorld::reserveAgents(int agents) {
+    impl_->reserved = std::max(impl_->reserved, agents);
+    if (!impl_->crowd || impl_->capacity >= agents) return;  // a new crowd reads `reserved`
+    int to = impl_->capacity;
+    while (to < agents) to *= 2;
+    growCrowd(to);
+}
+
+void NavWorld::growCrowd(int to) {
     const int had = impl_->capacity;
-    auto bigger = makeCrowd(had * 2, impl_->mesh.get());
+    auto bigger = makeCrowd(to, impl_->mesh.get());
     if (!bigger) {
         rebuildCrowd();  // reports the failure and leaves everyone off the mesh
         return;
     }
     std::unique_ptr<dtCrowd, CrowdDeleter> old = std::move(impl_->crowd);
     impl_->crowd = std::move(bigger);
-    impl_->capacity = had * 2;
+    impl_->capacity = to;
     impl_->byIndex.resize(static_cast<std::size_t>(impl_->capacity), nullptr);
     for (int i = had; i < impl_->capacity; ++i) {
         impl_->freeSlots.push_back(i);
@@ -513,7 +526,7 @@ bool NavWorld::join(NavAgent& agent) {
     if (agent.crowdIndex_ >= 0) return true;
     if (!impl_->crowd) return false;
     if (impl_->members >= impl_->capacity) {
-        growCrowd();
+        growCrowd(impl_->capacity * 2);
         // Placed already when growing fell back to placing everyone again.
         if (agent.crowdIndex_ >= 0) return true;
         if (!impl_->crowd) return false;

@@ -86,6 +86,13 @@ class NavWorld : public System {
     NavPath calculatePath(const Vec3& from, const Vec3& to) const;
 
     std::size_t agentCount() const;
+    // Room for `agents` agents before the crowd has to grow (its slots come
+    // in powers of two, as growing makes them): a level that knows its herd
+    // states it once, instead of the crowd doubling and copying its agents
+    // as they come. Never shrinks; agents steer as in a grown crowd.
+    void reserveAgents(int agents);
+    // Slots in the crowd (0 before it exists); diagnostics, tests.
+    std::size_t crowdCapacity() const;
 
     // --- agents out of sight steer cheaply. An agent farther than
     // kWatchedRadius metres from every active camera and from the player
@@ -127,8 +134,8 @@ class NavWorld : public System {
     Vec3 agentVelocity(const NavAgent& agent) const;
     // Every enabled agent placed again in a new crowd (the mesh changed).
     void rebuildCrowd();
-    // Twice the slots, the agents carried over as they are (same mesh).
-    void growCrowd();
+    // `to` slots (more than now), the agents carried over as they are (same mesh).
+    void growCrowd(int to);
     void updateWatched();
 
     Engine& engine_;

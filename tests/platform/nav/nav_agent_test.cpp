@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "nav_fixture.h"
 
@@ -387,6 +389,67 @@ TEST_F(NavAgentTest, WalkersKeepTheirPaceWhenTheCrowdGrows) {
         EXPECT_NEAR(w->transform().position().z, 12.f, 0.2f);
     }
 }
+
+// Room made ahead for a herd: before the mesh exists, while agents walk, or
+// less than there is already. The crowd holds the herd without growing, and
+// walkers carry on as if nothing happened.
+struct ReserveCase {
+    const char* name;
+    bool walkersFirst;  // two agents walk before the reservation
+    int reserve;
+    std::size_t slots;  // the crowd's, from the reservation on
+};
+void PrintTo(const ReserveCase& c, std::ostream* os) { *os << c.name; }
+
+class CrowdReserve : public NavAgentTest, public ::testing::WithParamInterface<ReserveCase> {};
+
+TEST_P(CrowdReserve, HoldsTheHerdWithoutGrowing) {
+    const ReserveCase& c = GetParam();
+    std::vector<NavAgent*> walkers;
+    if (c.walkersFirst) {
+        for (float x : {5.f, 12.f}) {
+            NavAgent& w = agent("Walker", Vec3(x, 0.f, -12.f));
+            ASSERT_TRUE(w.setDestination(Vec3(x, 0.f, 12.f)));
+            walkers.push_back(&w);
+        }
+        run(0.5f);
+    }
+    std::vector<Vec3> at, velocity;
+    for (NavAgent* w : walkers) {
+        at.push_back(w->transform().position());
+        velocity.push_back(w->velocity());
+    }
+    nav().reserveAgents(c.reserve);
+    if (c.walkersFirst) {
+        EXPECT_EQ(nav().crowdCapacity(), c.slots);
+    }
+    for (std::size_t i = 0; i < walkers.size(); ++i) {
+        EXPECT_TRUE(walkers[i]->hasPath()) << i;
+        EXPECT_EQ(walkers[i]->transform().position(), at[i]) << i;
+        EXPECT_EQ(walkers[i]->velocity(), velocity[i]) << i;
+    }
+    const int herd = std::min(c.reserve, 280) - static_cast<int>(walkers.size());
+    std::vector<NavAgent*> newcomers;
+    for (int i = 0; i < herd; ++i) {
+        newcomers.push_back(&agent("Newcomer", Vec3(-14.f + static_cast<float>(i % 20) * 0.7f, 0.f,
+                                                     -14.f + static_cast<float>(i / 20) * 2.f)));
+        // From the first one in, not reached by doubling along the way.
+        ASSERT_EQ(nav().crowdCapacity(), c.slots) << "after newcomer " << i;
+    }
+    EXPECT_EQ(nav().agentCount(), walkers.size() + newcomers.size());
+    for (NavAgent* a : newcomers) EXPECT_TRUE(a->isOnNavMesh());
+    for (NavAgent* w : walkers) {
+        ASSERT_GT(timeToArrive(*w, 15.f), 0.f);
+        EXPECT_NEAR(w->transform().position().z, 12.f, 0.2f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    When, CrowdReserve,
+    ::testing::Values(ReserveCase{"beforeTheMeshExists", false, 300, 512},
+                      ReserveCase{"whileWalkersWalk", true, 300, 512},
+                      ReserveCase{"lessThanThereIs", true, 10, 64}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace tq::test
