@@ -1,5 +1,6 @@
-// Frame overhead of the engine core: per-frame calls and sequence resumption.
-// Figures print as fractions of a 16.7 ms frame and as time per sequence.
+// Frame overhead of the engine core: per-frame calls and sequence resumption,
+// and an object's finds by type. Figures print as fractions of a 16.7 ms frame
+// and as time per sequence or per find.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -79,6 +80,75 @@ void BM_ResumeSequences(benchmark::State& state) {
     state.SetLabel(due ? "all resume every frame" : "all waiting, none due");
 }
 BENCHMARK(BM_ResumeSequences)->Args({10000, 1})->Args({10000, 0});
+
+// An animal's kinds of parts: model, body (a derived collider), health,
+// steering, brain, voice; the brain asks for its neighbours by type, two of
+// which the animal has not got (no animator, no weapon).
+struct Model : Component {};
+struct Body : Component {};
+struct BoxBody : Body {};
+struct Health : Component {};
+struct Steering : Component {};
+struct Brain : Component {};
+struct Voice : Component {};
+struct Animator : Component {};
+struct Weapon : Component {};
+
+// What a find by type was before the engine learned types once: RTTI on
+// every component until one matches.
+template <class T>
+T* findByRtti(const GameObject& o) {
+    for (const auto& c : o.components())
+        if (!c->destroyed())
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+void BM_FindsOnAnAnimal(benchmark::State& state) {
+    const bool rtti = state.range(0) == 0;
+    constexpr int kAnimals = 2000;
+    Engine engine;
+    {
+        Engine::Batch batch(engine);
+        for (int i = 0; i < kAnimals; ++i) {
+            GameObject& o = engine.createObject("Deer");
+            o.addComponent<Model>();
+            o.addComponent<BoxBody>();
+            o.addComponent<Health>();
+            o.addComponent<Steering>();
+            o.addComponent<Brain>();
+            o.addComponent<Voice>();
+        }
+    }
+    std::size_t found = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (const auto& o : engine.objects()) {
+            if (rtti) {
+                found += (findByRtti<Animator>(*o) != nullptr) + (findByRtti<Weapon>(*o) != nullptr) +
+                         (findByRtti<Health>(*o) != nullptr) + (findByRtti<Steering>(*o) != nullptr) +
+                         (findByRtti<Body>(*o) != nullptr);
+            } else {
+                found += (o->getComponent<Animator>() != nullptr) +
+                         (o->getComponent<Weapon>() != nullptr) +
+                         (o->getComponent<Health>() != nullptr) +
+                         (o->getComponent<Steering>() != nullptr) +
+                         (o->getComponent<Body>() != nullptr);
+            }
+        }
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    const double perRound = std::chrono::duration<double>(t1 - t0).count() /
+                            static_cast<double>(state.iterations());
+    if (found != 3u * kAnimals * static_cast<std::size_t>(state.iterations()))
+        state.SkipWithError("a find answered wrong");
+    state.counters["herd_frame_pct"] = 100.0 * perRound / kFrame;
+    state.counters["ns_per_find"] = perRound * 1e9 / (5.0 * kAnimals);
+    state.SetLabel(rtti ? "dynamic_cast on each component (before)"
+                        : "getComponent, types learned once (now)");
+}
+// Five finds on each of 2,000 animals, as their agents make when they come in.
+BENCHMARK(BM_FindsOnAnAnimal)->Arg(0)->Arg(1);
 
 }  // namespace
 
