@@ -13,6 +13,7 @@
 #include "platform/kit/player_avatar.h"
 #include "platform/kit/player_builder.h"
 #include "platform/physics/collider.h"
+#include "frame_share.h"
 
 namespace {
 
@@ -64,20 +65,13 @@ struct World {
     }
 };
 
-void report(benchmark::State& state) {
-    // Time per camera frame as a percentage of a 16.7 ms frame.
-    state.counters["pct_of_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * (1.0 / 60.0) / 100.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void BM_CameraFirstPerson(benchmark::State& state) {
     World w(false);
     for (auto _ : state) {
         w.cam->runFrame();
         benchmark::DoNotOptimize(w.cam->camPos);
     }
-    report(state);
+    bench::reportShareOfFrame(state);
 }
 BENCHMARK(BM_CameraFirstPerson);
 
@@ -89,7 +83,7 @@ void BM_CameraThirdPerson(benchmark::State& state) {
         w.cam->runFrame();
         benchmark::DoNotOptimize(w.cam->currentDistance);
     }
-    report(state);
+    bench::reportShareOfFrame(state);
 }
 BENCHMARK(BM_CameraThirdPerson);
 

@@ -25,19 +25,19 @@ using namespace tq;
 
 constexpr double kFrame = 1.0 / 60.0;
 
-void BM_HuntFrame(benchmark::State& state) {
-    const bool withPlayer = state.range(0) != 0;
-    Engine engine(7);
+// Level 5's hunt, loaded and its objective closed.
+void loadHunt(Engine& engine) {
     content::registerScenes(engine);
     content::createPersistentObjects(engine);
     FireModeSettings::installGameHooks();
     LockManagerManager::Levels = 5;
     engine.loadSceneNow(5);
     engine.findObjectOfType<InGameManager>()->GotIT();
-    if (!withPlayer) {
-        engine.find("Player")->setActive(false);
-        engine.find("LookPivot")->setActive(false);
-    }
+}
+
+// Times the frames of a player walking, turning and firing every 20th frame,
+// after half a second of settling; adds "frame_pct".
+void timeWalkingFrames(benchmark::State& state, Engine& engine) {
     Input& in = engine.input();
     in.setAxis(axes::kVertical, 1.f);
     in.setAxis(axes::kHorizontal, 0.3f);
@@ -55,6 +55,17 @@ void BM_HuntFrame(benchmark::State& state) {
     double s =
         std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(state.iterations());
     state.counters["frame_pct"] = 100.0 * s / kFrame;
+}
+
+void BM_HuntFrame(benchmark::State& state) {
+    const bool withPlayer = state.range(0) != 0;
+    Engine engine(7);
+    loadHunt(engine);
+    if (!withPlayer) {
+        engine.find("Player")->setActive(false);
+        engine.find("LookPivot")->setActive(false);
+    }
+    timeWalkingFrames(state, engine);
     state.SetLabel(withPlayer ? "whole level" : "level without the player");
     LockManagerManager::Levels = 0;
 }
@@ -68,12 +79,7 @@ BENCHMARK(BM_HuntFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 void BM_HuntFrameCrowded(benchmark::State& state) {
     const bool overview = state.range(0) != 0;
     Engine engine(7);
-    content::registerScenes(engine);
-    content::createPersistentObjects(engine);
-    FireModeSettings::installGameHooks();
-    LockManagerManager::Levels = 5;
-    engine.loadSceneNow(5);
-    engine.findObjectOfType<InGameManager>()->GotIT();
+    loadHunt(engine);
     PhysicsWorld& physics = PhysicsWorld::of(engine);
     Random spots(99);
     auto groundAt = [&](float x, float z) {
@@ -108,23 +114,7 @@ void BM_HuntFrameCrowded(benchmark::State& state) {
         cam.orthographicSize = 130.f;
         cam.depth = -10.f;
     }
-    Input& in = engine.input();
-    in.setAxis(axes::kVertical, 1.f);
-    in.setAxis(axes::kHorizontal, 0.3f);
-    in.press("Mouse Right");
-    for (int i = 0; i < 30; ++i) engine.step(kFrame);
-
-    long frame = 0;
-    auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        if (++frame % 20 == 0) in.tap("Mouse Left");
-        in.addAxisDelta(axes::kMouseX, 0.5f);
-        engine.step(kFrame);
-    }
-    auto t1 = std::chrono::steady_clock::now();
-    double s =
-        std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(state.iterations());
-    state.counters["frame_pct"] = 100.0 * s / kFrame;
+    timeWalkingFrames(state, engine);
     state.counters["objects"] = static_cast<double>(engine.objects().size());
     state.SetLabel(overview ? "1,000 more deer, 2,000 more trees, every deer in sight"
                             : "1,000 more deer, 2,000 more trees (goal <= 2 %)");

@@ -17,6 +17,7 @@
 #include "platform/render/renderer.h"
 #include "platform/sdl/window.h"
 #include "progress/hunt_mission.h"
+#include "offscreen_window.h"
 
 namespace {
 
@@ -24,17 +25,7 @@ using namespace tq;
 
 constexpr double kFrame = 1.0 / 60.0;
 
-sdl::Window& window() {
-    static sdl::Window w;
-    if (!w.isOpen()) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        sdl::Window::Settings s;
-        s.hidden = true;
-        if (!w.open("reflection bench", s))
-            std::fprintf(stderr, "reflection_bench: %s\n", w.error().c_str());
-    }
-    return w;
-}
+sdl::Window& window() { return bench::offscreenWindow("reflection_bench"); }
 
 struct Figures {
     double frameSeconds = 0.0;

@@ -18,6 +18,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/kit/npc_agent.h"
 #include "platform/kit/npc_roster.h"
+#include "frame_share.h"
 
 namespace {
 
@@ -55,12 +56,6 @@ struct World {
     }
 };
 
-void report(benchmark::State& state) {
-    state.counters["pct_of_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * (1.0 / 60.0) / 100.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 // Same answers, or the figures mean nothing.
 void checkIdentical(World& w) {
     for (std::size_t i = 0; i < w.callers.size(); ++i) {
@@ -87,7 +82,7 @@ void BM_ChooseTargetScan(benchmark::State& state) {
                 c.gameObject(), c, c.transform().position(), w.radii[i], c.factionNum, d));
         }
     }
-    report(state);
+    bench::reportShareOfFrame(state);
     state.counters["choices_per_frame"] = static_cast<double>(w.callers.size());
 }
 
@@ -103,7 +98,7 @@ void BM_ChooseTargetGrid(benchmark::State& state) {
                 c.gameObject(), c, c.transform().position(), w.radii[i], c.factionNum, d));
         }
     }
-    report(state);
+    bench::reportShareOfFrame(state);
     state.counters["choices_per_frame"] = static_cast<double>(w.callers.size());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/kit/player_builder.h"
 #include "platform/kit/player_motor.h"
 #include "platform/physics/collider.h"
+#include "frame_share.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ struct World {
     }
 };
 
-void report(benchmark::State& state) {
-    // Per-frame time as a percentage of a 16.7 ms frame.
-    state.counters["pct_of_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * (1.0 / 60.0) / 100.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 // Walks a wide circle, sprinting and aiming in alternate seconds.
 void drive(Engine& e, long frame) {
     Input& in = e.input();
@@ -72,7 +66,7 @@ void BM_PlayerFrame(benchmark::State& state) {
         w.engine.step(1.0 / 60.0);
         benchmark::DoNotOptimize(w.rig.motor->midPos);
     }
-    report(state);
+    bench::reportShareOfFrame(state);
 }
 BENCHMARK(BM_PlayerFrame);
 
@@ -83,7 +77,7 @@ void BM_EmptyWorldFrame(benchmark::State& state) {
         drive(w.engine, frame++);
         w.engine.step(1.0 / 60.0);
     }
-    report(state);
+    bench::reportShareOfFrame(state);
 }
 BENCHMARK(BM_EmptyWorldFrame);
 

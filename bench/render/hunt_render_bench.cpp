@@ -35,6 +35,7 @@
 #include "platform/sdl/window.h"
 #include "platform/ui/ui_system.h"
 #include "progress/hunt_mission.h"
+#include "offscreen_window.h"
 
 // --- counting every operator new while a frame renders ---------------------------
 
@@ -67,19 +68,7 @@ constexpr double kFrame = 1.0 / 60.0;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-sdl::Window& window() {
-    static sdl::Window w;
-    if (!w.isOpen()) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        sdl::Window::Settings s;
-        s.width = kWidth;
-        s.height = kHeight;
-        s.hidden = true;
-        if (!w.open("hunt render bench", s))
-            std::fprintf(stderr, "hunt_render_bench: %s\n", w.error().c_str());
-    }
-    return w;
-}
+sdl::Window& window() { return bench::offscreenWindow("hunt_render_bench", kWidth, kHeight); }
 
 struct HuntScene {
     std::shared_ptr<render::Renderer> renderer = std::make_shared<render::Renderer>();

@@ -19,6 +19,7 @@
 #include "platform/render/renderer.h"
 #include "platform/sdl/window.h"
 #include "platform/ui/draw_list.h"
+#include "offscreen_window.h"
 
 namespace {
 
@@ -27,17 +28,7 @@ using namespace tq::render;
 
 constexpr double kFrame = 1.0 / 60.0;
 
-sdl::Window& window() {
-    static sdl::Window w;
-    if (!w.isOpen()) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        sdl::Window::Settings s;
-        s.hidden = true;
-        if (!w.open("render bench", s))
-            std::fprintf(stderr, "render_bench: %s\n", w.error().c_str());
-    }
-    return w;
-}
+sdl::Window& window() { return bench::offscreenWindow("render_bench"); }
 
 struct Widgets : ui::DrawListSource {
     const ui::DrawList& drawList() const override { return list; }

@@ -12,6 +12,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
+#include "frame_share.h"
 
 namespace {
 
@@ -57,13 +58,6 @@ struct Screen {
     }
 };
 
-void report(benchmark::State& state) {
-    // Per-frame time as a percentage of a 16.7 ms frame.
-    state.counters["pct_of_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * (1.0 / 60.0) / 100.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 // A frame where nothing changed but a finger is down.
 void BM_Widgets200_Steady(benchmark::State& state) {
     Screen s;
@@ -73,7 +67,7 @@ void BM_Widgets200_Steady(benchmark::State& state) {
         s.engine.step(1.0 / 60.0);
         benchmark::DoNotOptimize(s.ui.drawList().batches.data());
     }
-    report(state);
+    bench::reportShareOfFrame(state);
 }
 BENCHMARK(BM_Widgets200_Steady);
 
@@ -87,7 +81,7 @@ void BM_Widgets200_TextsChanging(benchmark::State& state) {
         s.engine.step(1.0 / 60.0);
         benchmark::DoNotOptimize(s.ui.drawList().batches.data());
     }
-    report(state);
+    bench::reportShareOfFrame(state);
 }
 BENCHMARK(BM_Widgets200_TextsChanging);
 
