@@ -103,6 +103,24 @@ BENCHMARK(BM_LoadHuntingMapFromCache)->Iterations(5)->Unit(benchmark::kMilliseco
 // Agents wander among the trees, each taking a new goal every 0.3 s as the
 // animals' loops do; the frame time is the engine step (navigation is all
 // that runs).
+// `n` walking agents at random places on the mesh within `half` metres of
+// the centre along both axes, created in one batch.
+std::vector<NavAgent*> scatterHerd(Engine& engine, NavWorld& nav, int n, float half) {
+    std::vector<NavAgent*> herd;
+    Random& rnd = engine.random();
+    Engine::Batch batch(engine);
+    while (static_cast<int>(herd.size()) < n) {
+        Vec3 p(rnd.range(-half, half), 0.f, rnd.range(-half, half)), onMesh;
+        if (!nav.samplePosition(Vec3(p.x, hills(p.x, p.z), p.z), 2.f, onMesh)) continue;
+        GameObject& o = engine.createObject("Deer");
+        o.transform().setPosition(onMesh);
+        NavAgent& a = o.addComponent<NavAgent>();
+        a.speed = 3.f;
+        herd.push_back(&a);
+    }
+    return herd;
+}
+
 std::map<int, double> gFrameSeconds;
 
 void BM_AgentsWalking(benchmark::State& state) {
@@ -111,20 +129,8 @@ void BM_AgentsWalking(benchmark::State& state) {
     buildMap(engine);
     NavWorld& nav = NavWorld::of(engine);
     nav.bake();
-    std::vector<NavAgent*> herd;
+    const std::vector<NavAgent*> herd = scatterHerd(engine, nav, n, 90.f);
     Random& rnd = engine.random();
-    {
-        Engine::Batch batch(engine);
-        while (static_cast<int>(herd.size()) < n) {
-            Vec3 p(rnd.range(-90.f, 90.f), 0.f, rnd.range(-90.f, 90.f)), onMesh;
-            if (!nav.samplePosition(Vec3(p.x, hills(p.x, p.z), p.z), 2.f, onMesh)) continue;
-            GameObject& o = engine.createObject("Deer");
-            o.transform().setPosition(onMesh);
-            NavAgent& a = o.addComponent<NavAgent>();
-            a.speed = 3.f;
-            herd.push_back(&a);
-        }
-    }
     auto newGoal = [&](NavAgent& a) {
         Vec3 p = a.transform().position();
         Vec3 g(p.x + rnd.range(-25.f, 25.f), 0.f, p.z + rnd.range(-25.f, 25.f));
@@ -173,20 +179,8 @@ void BM_CrowdAtOneDensity(benchmark::State& state) {
     }
     NavWorld& nav = NavWorld::of(engine);
     nav.bake();
-    std::vector<NavAgent*> herd;
+    const std::vector<NavAgent*> herd = scatterHerd(engine, nav, n, half);
     Random& rnd = engine.random();
-    {
-        Engine::Batch batch(engine);
-        while (static_cast<int>(herd.size()) < n) {
-            Vec3 p(rnd.range(-half, half), 0.f, rnd.range(-half, half)), onMesh;
-            if (!nav.samplePosition(Vec3(p.x, hills(p.x, p.z), p.z), 2.f, onMesh)) continue;
-            GameObject& o = engine.createObject("Deer");
-            o.transform().setPosition(onMesh);
-            NavAgent& a = o.addComponent<NavAgent>();
-            a.speed = 3.f;
-            herd.push_back(&a);
-        }
-    }
     auto newGoal = [&](NavAgent& a) {
         Vec3 p = a.transform().position();
         float gx = std::clamp(p.x + rnd.range(-25.f, 25.f), -half, half);
