@@ -34,11 +34,14 @@ SequenceId Component::startSequence(Sequence seq) {
                     "\": the object is hidden or destroyed; show it first");
         return 0;
     }
+    startedSequences_ = true;
     return engine().scheduler().start(std::move(seq), this);
 }
 
 void Component::stopSequence(SequenceId id) { engine().scheduler().stop(id); }
-void Component::stopAllSequences() { engine().scheduler().stopAll(this); }
+void Component::stopAllSequences() {
+    if (startedSequences_) engine().scheduler().stopAll(this);
+}
 bool Component::sequenceRunning(SequenceId id) const { return engine().scheduler().running(id); }
 
 void Component::expose(std::string name, std::function<void()> fn) {

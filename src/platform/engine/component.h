@@ -103,6 +103,7 @@ class Component : public Object {
     bool active_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    bool startedSequences_ = false;  // ever; stopping none skips the scheduler's lookup
     std::size_t index_ = 0;    // slot in the engine's list of created components
     std::uint64_t order_ = 0;  // attach order, the key in the engine's per-type lists
     std::uint32_t typeId_ = 0;  // of the most derived type (type_id.h), set when added

@@ -323,7 +323,7 @@ void Engine::applyLifecycle(Component& c) {
         c.active_ = false;
         c.onDisable();
     }
-    if (!o.activeInHierarchy_) scheduler_.stopAll(&c);
+    if (!o.activeInHierarchy_ && c.startedSequences_) scheduler_.stopAll(&c);
 }
 
 void Engine::queueStart(Component& c) { startQueue_.emplace_back(&c); }
@@ -366,7 +366,7 @@ void Engine::retire(Component& c) {
     c.destroyed_ = true;
     unindexComponent(c);
     if (created) c.onDestroy();
-    scheduler_.stopAll(&c);
+    if (c.startedSequences_) scheduler_.stopAll(&c);
     cancelInvokes(&c, {}, true);
     if (created) {
         components_[c.index_] = nullptr;

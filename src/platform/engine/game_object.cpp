@@ -44,6 +44,8 @@ void GameObject::hierarchyChanged(bool wasActive) {
 
 void GameObject::attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
+    // An animal carries seven or eight parts: one allocation instead of four.
+    if (components_.capacity() == 0) components_.reserve(8);
     components_.push_back(std::move(c));
     engine_.indexComponent(*components_.back());
     engine_.objectAttached(*this, *components_.back());

@@ -27,8 +27,10 @@ void NpcAgent::onEnable() {
     attackedTime = -16.f;
     searchMask = kit::kNpcSearchMask;
 
-    // The voice: positional, short reach, as every agent's.
-    auto& voice = gameObject().addComponent<audio::AudioSource>();
+    // The voice: positional, short reach, as every agent's. Made on the first
+    // enabling and kept: re-enabling (the spawn sequence does) reuses it.
+    audio::AudioSource* kept = vocalFx.get();
+    auto& voice = kept ? *kept : gameObject().addComponent<audio::AudioSource>();
     voice.playOnAwake = false;
     voice.spatialBlend = 1.f;
     voice.volume = vocalVol;
