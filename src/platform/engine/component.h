@@ -95,6 +95,7 @@ class Component : public Object {
   private:
     friend class Engine;
     friend class GameObject;
+    friend class Scheduler;
 
     GameObject* owner_ = nullptr;
     std::vector<std::pair<std::string, std::function<void()>>> operations_;
@@ -104,6 +105,7 @@ class Component : public Object {
     bool started_ = false;
     bool destroyed_ = false;
     bool startedSequences_ = false;  // ever; stopping none skips the scheduler's lookup
+    SequenceTask* sequences_ = nullptr;  // its started ones not yet freed, newest first
     std::size_t index_ = 0;    // slot in the engine's list of created components
     std::uint64_t order_ = 0;  // attach order, the key in the engine's per-type lists
     std::uint32_t typeId_ = 0;  // of the most derived type (type_id.h), set when added

@@ -37,7 +37,8 @@ void Sequence::promise_type::unhandled_exception() {
 
 std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
     std::coroutine_handle<promise_type> h) noexcept {
-    SequenceTask* t = h.promise().task;
+    SequenceTask* t = &h.promise().task;
+    if (!t->stopped) --t->scheduler->live_;
     t->done = true;
     ++t->scheduler->finished_;
     SequenceTask* p = t->parent;
@@ -51,7 +52,7 @@ std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
 }
 
 bool Sequence::ChildAwaiter::await_suspend(Handle parent) {
-    SequenceTask* pt = parent.promise().task;
+    SequenceTask* pt = &parent.promise().task;
     Scheduler& s = *pt->scheduler;
     SequenceTask* ct = s.add(child, pt->owner);
     childId = ct->id;
@@ -71,7 +72,7 @@ bool Sequence::ChildAwaiter::await_suspend(Handle parent) {
 // --- awaitables ----------------------------------------------------------
 
 void WaitSeconds::await_suspend(Sequence::Handle h) const {
-    SequenceTask* t = h.promise().task;
+    SequenceTask* t = &h.promise().task;
     const auto& c = t->scheduler->clock();
     t->wait = real ? WaitKind::RealTime : WaitKind::GameTime;
     t->due = (real ? c.realTime : c.gameTime) + seconds;
@@ -79,13 +80,13 @@ void WaitSeconds::await_suspend(Sequence::Handle h) const {
 }
 
 void WaitFrame::await_suspend(Sequence::Handle h) const {
-    SequenceTask* t = h.promise().task;
+    SequenceTask* t = &h.promise().task;
     t->wait = WaitKind::Frame;
     t->frameDue = t->scheduler->clock().frame + 1;
 }
 
 void WaitUntil::await_suspend(Sequence::Handle h) {
-    SequenceTask* t = h.promise().task;
+    SequenceTask* t = &h.promise().task;
     t->wait = WaitKind::Predicate;
     t->predicate = std::move(predicate);
     t->frameDue = t->scheduler->clock().frame + 1;
@@ -99,19 +100,21 @@ Scheduler::~Scheduler() {
 }
 
 SequenceTask* Scheduler::add(Sequence::Handle h, const Ref<Component>& owner) {
-    auto t = std::make_unique<SequenceTask>();
+    SequenceTask* t = &h.promise().task;
     t->handle = h;
     t->scheduler = this;
     t->owner = owner;
-    t->owned = owner.get() != nullptr;
     t->id = nextId_++;
-    h.promise().task = t.get();
-    if (t->owned) {
-        t->ownerKey = owner.get();
-        byOwner_[t->ownerKey].push_back(t.get());
+    if (Component* o = owner.get()) {
+        t->owned = true;
+        t->ownerKey = o;
+        t->nextOfOwner = o->sequences_;
+        if (o->sequences_) o->sequences_->prevOfOwner = t;
+        o->sequences_ = t;
     }
-    tasks_.push_back(std::move(t));
-    return tasks_.back().get();
+    tasks_.push_back(t);
+    ++live_;
+    return t;
 }
 
 SequenceId Scheduler::start(Sequence seq, Component* owner) {
@@ -132,6 +135,7 @@ void Scheduler::resume(SequenceTask& t) {
 void Scheduler::stopTask(SequenceTask& t) {
     if (t.stopped || t.done) return;
     t.stopped = true;
+    --live_;
     ++finished_;
     if (t.child) stopTask(*t.child);  // what it awaits is part of it
     if (SequenceTask* p = t.parent; p && p->child == &t) {
@@ -142,36 +146,35 @@ void Scheduler::stopTask(SequenceTask& t) {
     }
 }
 
+SequenceTask* Scheduler::find(SequenceId id) const {
+    // Ids grow with every start and tasks_ keeps start order.
+    auto it = std::lower_bound(tasks_.begin(), tasks_.end(), id,
+                               [](const SequenceTask* t, SequenceId v) { return t->id < v; });
+    return it != tasks_.end() && (*it)->id == id ? *it : nullptr;
+}
+
 void Scheduler::stop(SequenceId id) {
-    for (auto& t : tasks_)
-        if (t->id == id) stopTask(*t);
+    if (SequenceTask* t = find(id)) stopTask(*t);
 }
 
 void Scheduler::stopAll(const Component* owner) {
-    auto it = byOwner_.find(owner);
-    if (it == byOwner_.end()) return;
     // stopTask adds and frees nothing: the list stays as it is meanwhile.
-    for (SequenceTask* t : it->second)
-        if (t->owner.get() == owner) stopTask(*t);
+    for (SequenceTask* t = owner->sequences_; t; t = t->nextOfOwner) stopTask(*t);
 }
 
 void Scheduler::stopEverything() {
-    for (auto& t : tasks_) stopTask(*t);
+    for (SequenceTask* t : tasks_) stopTask(*t);
 }
 
 bool Scheduler::running(SequenceId id) const {
-    for (const auto& t : tasks_)
-        if (t->id == id) return !t->done && !t->stopped;
-    return false;
+    const SequenceTask* t = find(id);
+    return t && !t->done && !t->stopped;
 }
 
-std::size_t Scheduler::count() const {
-    return static_cast<std::size_t>(std::count_if(
-        tasks_.begin(), tasks_.end(), [](const auto& t) { return !t->done && !t->stopped; }));
-}
+std::size_t Scheduler::count() const { return live_; }
 
 std::size_t Scheduler::countFor(const Component* owner) const {
-    return static_cast<std::size_t>(std::count_if(tasks_.begin(), tasks_.end(), [&](const auto& t) {
+    return static_cast<std::size_t>(std::count_if(tasks_.begin(), tasks_.end(), [&](const auto* t) {
         return !t->done && !t->stopped && t->owner.get() == owner;
     }));
 }
@@ -213,26 +216,38 @@ void Scheduler::resumeDue(const Clock& now) {
     collect();
 }
 
+void Scheduler::unlink(SequenceTask& t) {
+    // Nothing may point at a task once its frame is gone.
+    if (t.parent && t.parent->child == &t) t.parent->child = nullptr;
+    if (t.child && t.child->parent == &t) t.child->parent = nullptr;
+    if (!t.owned) return;
+    if (t.nextOfOwner) t.nextOfOwner->prevOfOwner = t.prevOfOwner;
+    if (t.prevOfOwner)
+        t.prevOfOwner->nextOfOwner = t.nextOfOwner;
+    else if (Component* o = t.owner.get())  // a freed owner's list went with it
+        o->sequences_ = t.nextOfOwner;
+}
+
 void Scheduler::collect() {
     if (depth_ > 0 || finished_ == 0) return;
     finished_ = 0;
-    auto dead = [](const std::unique_ptr<SequenceTask>& t) { return t->done || t->stopped; };
-    for (auto& t : tasks_) {
-        if (!dead(t)) continue;
-        // Unlink so that nothing points at a freed task.
-        if (t->parent && t->parent->child == t.get()) t->parent->child = nullptr;
-        if (t->child && t->child->parent == t.get()) t->child->parent = nullptr;
+    // The living stay in order; the dead leave tasks_ before any frame goes,
+    // so that what a frame's locals do as they die finds only living tasks.
+    std::vector<SequenceTask*> dead;
+    dead.swap(dead_);
+    std::size_t keep = 0;
+    for (SequenceTask* t : tasks_) {
+        if (t->done || t->stopped)
+            dead.push_back(t);
+        else
+            tasks_[keep++] = t;
     }
-    for (auto& t : tasks_) {
-        if (!dead(t)) continue;
-        t->handle.destroy();
-        if (!t->owned) continue;
-        auto it = byOwner_.find(t->ownerKey);
-        if (it == byOwner_.end()) continue;
-        std::erase(it->second, t.get());
-        if (it->second.empty()) byOwner_.erase(it);
-    }
-    tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), dead), tasks_.end());
+    tasks_.resize(keep);
+    // Every link first: a child still names a parent that has forgotten it.
+    for (SequenceTask* t : dead) unlink(*t);
+    for (SequenceTask* t : dead) t->handle.destroy();
+    dead.clear();
+    if (dead_.capacity() < dead.capacity()) dead_.swap(dead);
 }
 
 }  // namespace tq

@@ -16,10 +16,9 @@
 // running.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/ref.h"
@@ -28,15 +27,41 @@ namespace tq {
 
 class Component;
 class Scheduler;
-struct SequenceTask;
 
 // Identifies a started sequence; 0 is "none".
 using SequenceId = std::uint64_t;
 
+enum class WaitKind : std::uint8_t { None, GameTime, RealTime, Frame, Predicate, Child };
+
+// A started sequence as the scheduler sees it. It lives in the coroutine's
+// frame (the promise), so that starting one allocates the frame only.
+struct SequenceTask {
+    std::coroutine_handle<> handle;
+    Scheduler* scheduler = nullptr;
+    Ref<Component> owner;
+    Component* ownerKey = nullptr;  // the owner as started, whose list holds this task
+    // The owner's list of its tasks, linked through them (newest first), so
+    // that stopping an owner's sequences (every enabling and hiding does)
+    // walks only its own and starting one costs no lookup.
+    SequenceTask* prevOfOwner = nullptr;
+    SequenceTask* nextOfOwner = nullptr;
+    SequenceTask* parent = nullptr;  // the task awaiting this one
+    SequenceTask* child = nullptr;   // the task this one awaits
+    SequenceId id = 0;
+    double due = 0.0;
+    std::uint64_t frameDue = 0;
+    std::function<bool()> predicate;
+    WaitKind wait = WaitKind::None;
+    bool owned = false;  // false for engine-level sequences without an owner
+    bool parentSuspended = false;
+    bool done = false;
+    bool stopped = false;
+};
+
 class [[nodiscard]] Sequence {
   public:
     struct promise_type {
-        SequenceTask* task = nullptr;
+        SequenceTask task;
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -81,26 +106,6 @@ class [[nodiscard]] Sequence {
 
   private:
     Handle handle_;
-};
-
-enum class WaitKind : std::uint8_t { None, GameTime, RealTime, Frame, Predicate, Child };
-
-struct SequenceTask {
-    Sequence::Handle handle;
-    Scheduler* scheduler = nullptr;
-    Ref<Component> owner;
-    bool owned = false;                   // false for engine-level sequences without an owner
-    const Component* ownerKey = nullptr;  // the owner as started, for the per-owner list
-    SequenceId id = 0;
-    WaitKind wait = WaitKind::None;
-    double due = 0.0;
-    std::uint64_t frameDue = 0;
-    std::function<bool()> predicate;
-    SequenceTask* parent = nullptr;  // the task awaiting this one
-    SequenceTask* child = nullptr;   // the task this one awaits
-    bool parentSuspended = false;
-    bool done = false;
-    bool stopped = false;
 };
 
 // Awaitables ------------------------------------------------------------
@@ -169,11 +174,14 @@ class Scheduler {
     void stopTask(SequenceTask& t);
     void resume(SequenceTask& t);
 
-    std::vector<std::unique_ptr<SequenceTask>> tasks_;
-    // Each owner's tasks in tasks_ order, so stopping an owner's sequences
-    // (every enabling and hiding does) walks only its own.
-    std::unordered_map<const Component*, std::vector<SequenceTask*>> byOwner_;
-    std::size_t finished_ = 0;  // done or stopped since the last collect
+    SequenceTask* find(SequenceId id) const;
+    void unlink(SequenceTask& t);
+
+    // Start order, which is also id order; the tasks live in their frames.
+    std::vector<SequenceTask*> tasks_;
+    std::vector<SequenceTask*> dead_;  // collect's scratch, kept for its room
+    std::size_t live_ = 0;             // neither done nor stopped
+    std::size_t finished_ = 0;         // done or stopped since the last collect
     SequenceId nextId_ = 1;
     Clock clock_;
     int depth_ = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "probe.h"
 
@@ -145,6 +147,142 @@ TEST_F(Sequences, StopAllEndsOnlyTheOwnersSequences) {
     EXPECT_TRUE(r.notes.empty());
     EXPECT_EQ(other.notes.size(), 1u);
 }
+
+TEST_F(Sequences, SequencesResumeInTheOrderTheyStartedWhoeverOwnsThem) {
+    Runner& other = engine.createObject("O").addComponent<Runner>();
+    Journal order;
+    auto note = [](Journal& j, double s, std::string tag) -> Sequence {
+        co_await wait(s);
+        j.push_back(tag);
+    };
+    r.startSequence(note(order, 0.05, "r1"));
+    other.startSequence(note(order, 0.05, "o1"));
+    r.startSequence(note(order, 0.02, "r2"));  // ends earlier: freed before the others wake
+    other.startSequence(note(order, 0.05, "o2"));
+    r.startSequence(note(order, 0.05, "r3"));
+    frames(10);
+    EXPECT_EQ(order, (Journal{"r2", "r1", "o1", "o2", "r3"}));
+}
+
+TEST_F(Sequences, StopAndRunningFindTheirSequenceAmongMany) {
+    std::vector<SequenceId> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.push_back(r.startSequence(r.waitThen(i % 2 ? 0.05 : 0.5, std::to_string(i))));
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "ids are never shared";
+    frames(5);  // the odd ones have ended and been freed
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(r.sequenceRunning(ids[i]), i % 2 == 0) << i;
+    for (int i = 0; i < 40; i += 4) r.stopSequence(ids[i]);
+    r.stopSequence(ids[1]);  // ended: nothing to stop
+    r.stopSequence(0);
+    r.stopSequence(ids.back() + 100);
+    EXPECT_FALSE(r.sequenceRunning(0));
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(r.sequenceRunning(ids[i]), i % 4 == 2) << i;
+    EXPECT_EQ(engine.scheduler().countFor(&r), 10u);
+    frames(30);
+    Journal expected;
+    for (int i = 1; i < 40; i += 2) expected.push_back(std::to_string(i) + "@3");
+    for (int i = 2; i < 40; i += 4) expected.push_back(std::to_string(i) + "@30");
+    EXPECT_EQ(r.notes, expected);
+    EXPECT_EQ(engine.scheduler().count(), 0u);
+}
+
+TEST_F(Sequences, ASequenceThatStopsItsOwnersSequencesHandsOverToAFreshOne) {
+    r.startSequence(r.waitThen(0.05, "sibling"));
+    r.startSequence([](Runner& self) -> Sequence {
+        co_await wait(0.02);
+        self.notes.push_back("old");
+        self.stopAllSequences();
+        self.startSequence(self.waitThen(0.05, "fresh"));
+        co_await wait(0.02);
+        self.notes.push_back("old resumed");
+    }(r));
+    frames(10);
+    EXPECT_EQ(r.notes, (Journal{"old", "fresh@5"}));
+    EXPECT_EQ(engine.scheduler().countFor(&r), 0u);
+}
+
+// Runs its callback when the frame holding it goes: a sequence's cleanup.
+struct OnExit {
+    std::function<void()> fn;
+    ~OnExit() {
+        if (fn) fn();
+    }
+};
+
+TEST_F(Sequences, AStoppedSequencesCleanupCanStopAnother) {
+    SequenceId helper = r.startSequence([](Runner& self) -> Sequence {
+        OnExit freed{[&self] { self.notes.push_back("helper freed"); }};
+        co_await wait(10.0);
+    }(r));
+    SequenceId main = r.startSequence([](Runner& self, SequenceId h) -> Sequence {
+        OnExit cleanup{[&self, h] {
+            self.notes.push_back(self.sequenceRunning(h) ? "helper running" : "helper gone");
+            self.stopSequence(h);
+        }};
+        co_await wait(10.0);
+    }(r, helper));
+    frames(1);
+    r.stopSequence(main);
+    frames(2);
+    EXPECT_EQ(r.notes, (Journal{"helper running", "helper freed"}));
+    EXPECT_EQ(engine.scheduler().count(), 0u);
+}
+
+// One owner's three sequences, oldest first; one of them goes (it ends, or it
+// is stopped) and is freed; then stopping the owner's sequences must reach
+// exactly the two left, wherever the one that went sat among them.
+struct GoneCase {
+    const char* name;
+    int which;  // 0 oldest .. 2 newest
+    bool stopped;
+};
+
+class OneOfAnOwnersSequencesGoes : public EngineFixture,
+                                   public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(OneOfAnOwnersSequencesGoes, StoppingTheOwnersSequencesReachesTheRest) {
+    Runner& r = engine.createObject("R").addComponent<Runner>();
+    Runner& other = engine.createObject("O").addComponent<Runner>();
+    const int which = GetParam().which;
+    const bool stopped = GetParam().stopped;
+    SequenceId ids[3];
+    for (int i = 0; i < 3; ++i)
+        ids[i] = r.startSequence(
+            r.waitThen(i == which && !stopped ? 0.05 : 1.0, "s" + std::to_string(i)));
+    other.startSequence(other.waitThen(0.5, "other"));
+    if (stopped) r.stopSequence(ids[which]);
+    frames(10);
+    const Journal gone = stopped ? Journal{} : Journal{"s" + std::to_string(which) + "@3"};
+    ASSERT_EQ(r.notes, gone);
+    EXPECT_EQ(engine.scheduler().countFor(&r), 2u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.sequenceRunning(ids[i]), i != which) << i;
+
+    r.stopAllSequences();
+    EXPECT_EQ(engine.scheduler().countFor(&r), 0u);
+    frames(60);
+    EXPECT_EQ(r.notes, gone);
+    EXPECT_EQ(other.notes, (Journal{"other@30"})) << "another owner's sequence is its own";
+
+    // The owner's emptied list takes new sequences and stops them again.
+    r.startSequence(r.waitThen(0.05, "again"));
+    r.startSequence(r.waitThen(1.0, "late"));
+    frames(5);
+    r.stopAllSequences();
+    frames(60);
+    Journal after = gone;
+    after.push_back("again@73");
+    EXPECT_EQ(r.notes, after);
+    EXPECT_EQ(engine.scheduler().count(), 0u);
+}
+
+const GoneCase kGone[] = {
+    {"OldestEnds", 0, false},   {"MiddleEnds", 1, false},   {"NewestEnds", 2, false},
+    {"OldestStopped", 0, true}, {"MiddleStopped", 1, true}, {"NewestStopped", 2, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, OneOfAnOwnersSequencesGoes, ::testing::ValuesIn(kGone),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct StopCase {
     const char* name;
