@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <utility>
 
 #include "platform/engine/game_object.h"
+#include "platform/physics/bounds_tree.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/shape_cache.h"
 
@@ -82,19 +84,36 @@ struct PhysicsWorld::Impl {
         btVector3 boundsMin{0.f, 0.f, 0.f}, boundsMax{0.f, 0.f, 0.f};
     };
 
-    Impl() : dispatcher(&config), world(&dispatcher, &broadphase, &config) {
-        // Nothing here reads the broadphase's overlapping pairs (queries walk
-        // its tree), so joining or moving a body does not look for them.
-        broadphase.m_deferedcollide = true;
-    }
+    Impl() : dispatcher(&config), world(&dispatcher, &broadphase, &config) {}
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher;
-    btDbvtBroadphase broadphase;
+    BoundsTree broadphase;
     btCollisionWorld world;
     ShapeCache shapes;
-    std::vector<std::unique_ptr<Body>> bodies;  // index 0 unused: "not registered"
+    // Bodies by slot (index 0 unused: "not registered"; null: free). They
+    // live in chunks that never move, as Bullet holds their addresses, so a
+    // collider joining takes a slot instead of a heap block of its own.
+    std::vector<Body*> bodies;
     std::vector<std::uint32_t> freeSlots;
+    union Slot {
+        Slot() {}
+        ~Slot() {}
+        Body body;
+    };
+    static constexpr std::size_t kChunkSlots = 64;
+    std::vector<std::unique_ptr<Slot[]>> chunks;
+    Body& makeBody(std::uint32_t index) {
+        const std::size_t chunk = index / kChunkSlots;
+        while (chunks.size() <= chunk) chunks.push_back(std::make_unique<Slot[]>(kChunkSlots));
+        Body* b = std::construct_at(&chunks[chunk][index % kChunkSlots].body);
+        bodies[index] = b;
+        return *b;
+    }
+    void dropBody(std::uint32_t index) {
+        std::destroy_at(bodies[index]);
+        bodies[index] = nullptr;
+    }
     // Slots the step visits, each ascending so that work happens in slot
     // order whatever the lists hold: moving colliders, triggers, and bodies
     // that joined since the last step (static ones take one more pose then).
@@ -112,6 +131,10 @@ struct PhysicsWorld::Impl {
     void buildShape(Body& b, const Collider& c, const Vec3& scale);
 
     static void list(std::vector<std::uint32_t>& slots, std::uint32_t index, bool in) {
+        if (slots.empty() || slots.back() < index) {  // a new slot: past every listed one
+            if (in) slots.push_back(index);
+            return;
+        }
         auto at = std::lower_bound(slots.begin(), slots.end(), index);
         bool there = at != slots.end() && *at == index;
         if (in && !there) slots.insert(at, index);
@@ -295,15 +318,19 @@ PhysicsWorld& PhysicsWorld::of(Engine& engine) {
 }
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
-    impl_->bodies.emplace_back();  // slot 0 means "not registered"
+    impl_->bodies.push_back(nullptr);  // slot 0 means "not registered"
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    for (auto& b : impl_->bodies) {
-        if (!b || !b->collider) continue;
+    for (std::uint32_t i = 0; i < impl_->bodies.size(); ++i) {
+        Impl::Body* b = impl_->bodies[i];
+        if (!b) continue;
         if (b->inWorld) impl_->world.removeCollisionObject(&b->object);
-        b->collider->world_ = nullptr;
-        b->collider->bodyIndex_ = 0;
+        if (b->collider) {
+            b->collider->world_ = nullptr;
+            b->collider->bodyIndex_ = 0;
+        }
+        impl_->dropBody(i);
     }
 }
 
@@ -319,10 +346,9 @@ void PhysicsWorld::add(Collider& c) {
         impl_->freeSlots.pop_back();
     } else {
         index = static_cast<std::uint32_t>(impl_->bodies.size());
-        impl_->bodies.emplace_back();
+        impl_->bodies.push_back(nullptr);
     }
-    impl_->bodies[index] = std::make_unique<Impl::Body>();
-    Impl::Body& b = *impl_->bodies[index];
+    Impl::Body& b = impl_->makeBody(index);
     b.collider = &c;
     b.object.setUserPointer(&c);
     c.world_ = this;
@@ -375,8 +401,7 @@ void PhysicsWorld::Impl::updateBounds(Body& b) {
     }
     b.boundsMin = padMin;
     b.boundsMax = padMax;
-    broadphase.setAabb(b.object.getBroadphaseHandle(), padMin, padMax,
-                              &dispatcher);
+    broadphase.setAabb(b.object.getBroadphaseHandle(), padMin, padMax, &dispatcher);
 }
 
 void PhysicsWorld::remove(Collider& c) {
@@ -388,9 +413,9 @@ void PhysicsWorld::remove(Collider& c) {
         if (involved) ended.push_back(o);
         return involved;
     });
-    auto& slot = impl_->bodies[c.bodyIndex_];
+    Impl::Body* slot = impl_->bodies[c.bodyIndex_];
     if (slot->inWorld) impl_->world.removeCollisionObject(&slot->object);
-    slot.reset();
+    impl_->dropBody(c.bodyIndex_);
     // Left in the lists until the next step: a scene going down frees
     // thousands of slots, and the step sweeps them out in one pass.
     impl_->vacated = true;
@@ -483,13 +508,12 @@ void PhysicsWorld::simulate(Engine&) {
         visit(index);
     }
     joined.clear();
-    impl_->broadphase.m_sets[0].optimizeIncremental(1);
     reportTriggers();
 }
 
 void PhysicsWorld::sceneLoaded(Engine&) {
     // A whole scene went in one by one: rebalance the tree once.
-    impl_->broadphase.optimize();
+    impl_->broadphase.rebuild();
 }
 
 // --- [queries] ---------------------------------------------------------------

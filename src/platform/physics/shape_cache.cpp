@@ -21,7 +21,11 @@ std::size_t ShapeCache::KeyHash::operator()(const Key& k) const {
 
 template <class Make>
 std::shared_ptr<btCollisionShape> ShapeCache::find(const Key& key, Make make) {
+    if (last_ && key == lastKey_)
+        if (auto shape = last_->lock()) return shape;
     auto& slot = shapes_[key];
+    lastKey_ = key;
+    last_ = &slot;
     if (auto shape = slot.lock()) return shape;
     std::shared_ptr<btCollisionShape> shape = make();
     slot = shape;

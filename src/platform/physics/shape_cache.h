@@ -19,6 +19,10 @@ namespace tq {
 
 class ShapeCache {
   public:
+    ShapeCache() = default;
+    ShapeCache(const ShapeCache&) = delete;
+    ShapeCache& operator=(const ShapeCache&) = delete;
+
     // Half extents, metres (> 0).
     std::shared_ptr<btCollisionShape> box(const Vec3& halfExtents);
     std::shared_ptr<btCollisionShape> sphere(float radius);
@@ -42,6 +46,11 @@ class ShapeCache {
     std::shared_ptr<btCollisionShape> find(const Key& key, Make make);
 
     std::unordered_map<Key, std::weak_ptr<btCollisionShape>, KeyHash> shapes_;
+    // The entry found last: a herd asks for one shape many times over. Map
+    // nodes stay put through rehashing, and a sweep keeps the entry just
+    // made (it is live), so the pointer always names a present entry.
+    Key lastKey_{};
+    std::weak_ptr<btCollisionShape>* last_ = nullptr;
     std::size_t sweepAt_ = 64;  // forgotten shapes are dropped when the map reaches this
 };
 
