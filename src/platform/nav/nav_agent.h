@@ -8,6 +8,8 @@
 // mesh and never moves); disabling takes it off. Moving the object by hand
 // places the agent again where it was put. Settings are read every frame.
 
+#include <cstdint>
+
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 
@@ -59,6 +61,16 @@ class NavAgent : public Component {
     Vec3 placedAt_{0.f};  // where the agent last put its object
     bool hasPath_ = false;
     bool finalApproach_ = false;  // on the last straight leg, steered by velocity
+    // The last search for a mesh point to stand on: from where, how far,
+    // on which mesh, and what it found (ref 0: nothing).
+    struct Placement {
+        Vec3 from{0.f};
+        float reach = -1.f;
+        std::uint32_t meshGeneration = 0;  // the world's are counted from 1
+        std::uint64_t ref = 0;
+        Vec3 onMesh{0.f};
+    };
+    Placement placement_;
 };
 
 }  // namespace tq

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -93,15 +94,36 @@ struct NavWorld::Impl {
     int reserved = 0;  // slots asked for ahead (reserveAgents)
     int members = 0;                 // agents in the crowd
     std::vector<NavAgent*> byIndex;  // crowd slot -> agent
-    // Free crowd slots, lowest on top: the slot Detour's own search would
-    // pick, found without walking every agent before it.
-    std::vector<int> freeSlots;
+    // Free crowd slots: every slot from `unused` on has never held an agent
+    // in this crowd, and `freed` holds the others, lowest on top. The lowest
+    // free slot is the one Detour's own search would pick; newcomers take
+    // the next unused one without a heap operation.
+    int unused = 0;
+    std::vector<int> freed;
+    std::uint32_t meshGeneration = 0;  // changes with every mesh loaded
     std::vector<Ref<NavAgent>> enabled;  // every enabled agent, on the mesh or not; null = left
     std::size_t enabledHoles = 0;
     int polygons = 0;
     int tiles = 0;
 
     bool load(const nav::TiledMesh& tm);
+    bool hasFreeSlot() const { return !freed.empty() || unused < capacity; }
+    // The lowest free slot; hasFreeSlot() first.
+    int takeSlot() {
+        if (freed.empty()) return unused++;  // every freed slot is below `unused`
+        std::pop_heap(freed.begin(), freed.end(), std::greater<>());
+        const int idx = freed.back();
+        freed.pop_back();
+        return idx;
+    }
+    void freeSlot(int idx) {
+        freed.push_back(idx);
+        std::push_heap(freed.begin(), freed.end(), std::greater<>());
+    }
+    void clearSlots() {
+        unused = 0;
+        freed.clear();
+    }
     dtPolyRef nearest(const Vec3& p, const float* ext, Vec3& onMesh) const {
         if (!query || !finite(p)) return 0;
         float c[3], out[3];
@@ -119,6 +141,7 @@ bool NavWorld::Impl::load(const nav::TiledMesh& tm) {
     crowd.reset();
     query.reset();
     mesh.reset(dtAllocNavMesh());
+    ++meshGeneration;
     polygons = tiles = 0;
     dtNavMeshParams p{};
     dtVcopy(p.orig, tm.origin);
@@ -435,7 +458,7 @@ void NavWorld::rebuildCrowd() {
     impl_->crowd.reset();
     impl_->members = 0;
     impl_->byIndex.clear();
-    impl_->freeSlots.clear();
+    impl_->clearSlots();
     if (!impl_->mesh) return;
     int need = std::max(static_cast<int>(rejoin.size()) + 1, impl_->reserved);
     while (impl_->capacity < need || impl_->capacity < kInitialCrowd)
@@ -446,9 +469,6 @@ void NavWorld::rebuildCrowd() {
         return;
     }
     impl_->byIndex.assign(static_cast<std::size_t>(impl_->capacity), nullptr);
-    // Ascending order is already a min-heap.
-    impl_->freeSlots.resize(static_cast<std::size_t>(impl_->capacity));
-    for (int i = 0; i < impl_->capacity; ++i) impl_->freeSlots[static_cast<std::size_t>(i)] = i;
     for (auto [a, hadPath] : rejoin)
         if (join(*a) && hadPath) requestPath(*a, a->destination_);
 }
@@ -472,10 +492,6 @@ void NavWorld::growCrowd(int to) {
     impl_->crowd = std::move(bigger);
     impl_->capacity = to;
     impl_->byIndex.resize(static_cast<std::size_t>(impl_->capacity), nullptr);
-    for (int i = had; i < impl_->capacity; ++i) {
-        impl_->freeSlots.push_back(i);
-        std::push_heap(impl_->freeSlots.begin(), impl_->freeSlots.end(), std::greater<>());
-    }
     // Each agent keeps its slot and its motion. One crossing an off-mesh
     // link (the old crowd holds that animation) is placed again where it is.
     std::vector<NavAgent*> replace;
@@ -487,8 +503,7 @@ void NavWorld::growCrowd(int to) {
             continue;
         }
         impl_->byIndex[static_cast<std::size_t>(i)] = nullptr;
-        impl_->freeSlots.push_back(i);
-        std::push_heap(impl_->freeSlots.begin(), impl_->freeSlots.end(), std::greater<>());
+        impl_->freeSlot(i);
         --impl_->members;
         a->crowdIndex_ = -1;
         replace.push_back(a);
@@ -531,14 +546,26 @@ bool NavWorld::join(NavAgent& agent) {
         if (agent.crowdIndex_ >= 0) return true;
         if (!impl_->crowd) return false;
     }
-    float d = std::max(agent.placementDistance, 0.01f);
-    float ext[3] = {d, d, d};
-    Vec3 onMesh(0.f);
-    const dtPolyRef ref = impl_->nearest(agent.transform().position(), ext, onMesh);
-    if (!ref || impl_->freeSlots.empty()) return false;
-    std::pop_heap(impl_->freeSlots.begin(), impl_->freeSlots.end(), std::greater<>());
-    const int idx = impl_->freeSlots.back();
-    impl_->freeSlots.pop_back();
+    // The nearest mesh point depends on nothing but the mesh, where the
+    // agent is and how far it looks: asked again with all three as they
+    // were (re-placed where it was put), the answer is the one it had.
+    const float d = std::max(agent.placementDistance, 0.01f);
+    const Vec3 from = agent.transform().position();
+    NavAgent::Placement& last = agent.placement_;
+    if (!(last.meshGeneration == impl_->meshGeneration && last.reach == d &&
+          std::memcmp(&last.from, &from, sizeof from) == 0)) {
+        float ext[3] = {d, d, d};
+        Vec3 onMesh(0.f);
+        last.ref = impl_->nearest(from, ext, onMesh);
+        last.from = from;
+        last.reach = d;
+        last.onMesh = onMesh;
+        last.meshGeneration = impl_->meshGeneration;
+    }
+    const auto ref = static_cast<dtPolyRef>(last.ref);
+    const Vec3 onMesh = last.onMesh;
+    if (!ref || !impl_->hasFreeSlot()) return false;
+    const int idx = impl_->takeSlot();
     float p[3];
     toArr(onMesh, p);
     agent.unwatched_ = false;  // newcomers start watched
@@ -556,8 +583,7 @@ void NavWorld::leave(NavAgent& agent) {
     if (agent.crowdIndex_ >= 0 && impl_->crowd) {
         impl_->crowd->removeAgent(agent.crowdIndex_);
         impl_->byIndex[static_cast<std::size_t>(agent.crowdIndex_)] = nullptr;
-        impl_->freeSlots.push_back(agent.crowdIndex_);
-        std::push_heap(impl_->freeSlots.begin(), impl_->freeSlots.end(), std::greater<>());
+        impl_->freeSlot(agent.crowdIndex_);
         --impl_->members;
     }
     agent.crowdIndex_ = -1;

@@ -185,6 +185,29 @@ TEST_F(NavAgentTest, EnablingAgainPlacesItOnTheNearestMeshPoint) {
     EXPECT_FALSE(a.isOnNavMesh());  // beyond its search distance
 }
 
+TEST_F(NavAgentTest, EnabledAgainWhereItStoodAfterTheMeshChangedItStandsOnTheNewMesh) {
+    NavAgent& a = agent("Deer", Vec3(5.f, 0.f, 0.f));
+    ASSERT_TRUE(a.isOnNavMesh());
+    const Vec3 stood = a.transform().position();
+    a.setEnabled(false);
+    // A low platform now covers the spot (the ground under it has no
+    // headroom left), and then nothing does.
+    BoxCollider& deck = solid("Deck", Vec3(5.f, 0.4f, 0.f), Vec3(4.f, 0.8f, 4.f));
+    nav().bake();
+    a.transform().setPosition(stood);
+    a.setEnabled(true);
+    ASSERT_TRUE(a.isOnNavMesh());
+    EXPECT_NEAR(a.transform().position().y, 0.8f, 0.1f);
+
+    a.setEnabled(false);
+    engine.destroyImmediate(&deck.gameObject());
+    nav().bake();
+    a.transform().setPosition(stood);
+    a.setEnabled(true);
+    ASSERT_TRUE(a.isOnNavMesh());
+    EXPECT_EQ(a.transform().position(), stood);
+}
+
 TEST_F(NavAgentTest, MovedByHandItWalksOnFromThere) {
     NavAgent& a = agent("Deer", Vec3(5.f, 0.f, -10.f));
     ASSERT_TRUE(a.setDestination(Vec3(5.f, 0.f, 10.f)));
