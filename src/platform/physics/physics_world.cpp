@@ -16,6 +16,7 @@
 #include <cassert>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -106,7 +107,9 @@ struct PhysicsWorld::Impl {
     Body& makeBody(std::uint32_t index) {
         const std::size_t chunk = index / kChunkSlots;
         while (chunks.size() <= chunk) chunks.push_back(std::make_unique<Slot[]>(kChunkSlots));
-        Body* b = std::construct_at(&chunks[chunk][index % kChunkSlots].body);
+        // Default-initialised: every member has its initialiser, so value
+        // initialisation would only clear the 500-odd bytes first.
+        Body* b = ::new (static_cast<void*>(&chunks[chunk][index % kChunkSlots].body)) Body;
         bodies[index] = b;
         return *b;
     }
