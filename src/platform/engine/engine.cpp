@@ -51,7 +51,7 @@ GameObject& Engine::createObject(std::string name, Transform* parent) {
     GameObject& o = *objects_.back();
     ++structureVersion_;
     byName_[o.name_].entries.push_back({o.serial_, &o});  // the newest serial goes last
-    byTag_[o.tag_].entries.push_back({o.serial_, &o});
+    untagged_->entries.push_back({o.serial_, &o});
     if (parent) {
         // Created under its parent: the local pose starts at identity.
         o.transform().setParent(parent, false);
@@ -137,6 +137,8 @@ std::vector<GameObject*> Engine::findGameObjectsWithTag(std::string_view tag) co
 // --- indexes ----------------------------------------------------------------
 
 namespace {
+constexpr std::string_view kUntagged = "Untagged";  // a new object's tag
+
 bool entryBefore(std::uint64_t object, std::uint64_t order, std::uint64_t o2, std::uint64_t r2) {
     return object < o2 || (object == o2 && order < r2);
 }
@@ -227,20 +229,26 @@ void Engine::indexObject(ObjectIndex& index, const std::string& key, GameObject&
 }
 
 void Engine::unindexObject(ObjectIndex& index, const std::string& key, GameObject& o) {
+    if (&index == &byTag_ && key == kUntagged) {
+        unlist(*untagged_, o);
+        return;
+    }
     auto it = index.find(key);
-    if (it == index.end()) return;
-    NamedList& list = it->second;
+    if (it != index.end() && unlist(it->second, o)) index.erase(it);
+}
+
+bool Engine::unlist(NamedList& list, GameObject& o) {
     auto& v = list.entries;
     auto at = std::lower_bound(v.begin(), v.end(), o.serial_,
                                [](const Named& n, std::uint64_t s) { return n.serial < s; });
     // Past the holes an earlier name or tag of this same object left.
     while (at != v.end() && at->serial == o.serial_ && at->object != &o) ++at;
-    if (at == v.end() || at->object != &o) return;
+    if (at == v.end() || at->object != &o) return false;
     at->object = nullptr;
-    if (++list.holes * 2 <= v.size()) return;
+    if (++list.holes * 2 <= v.size()) return false;
     std::erase_if(v, [](const Named& n) { return !n.object; });
     list.holes = 0;
-    if (v.empty()) index.erase(it);
+    return v.empty();
 }
 
 void Engine::renamed(GameObject& o, const std::string& before) {
@@ -340,6 +348,12 @@ void Engine::closeBatch() {
         for (GameObject* o : work) o->inDirtyList_ = false;
         for (GameObject* o : work)
             if (!o->destroyPending_ || shuttingDown_) applyLifecycle(*o);
+        // Hand the storage back: a batch per spawned animal would otherwise
+        // allocate the list again each time.
+        if (dirty_.empty() && dirty_.capacity() < work.capacity()) {
+            work.clear();
+            dirty_.swap(work);
+        }
     }
 }
 

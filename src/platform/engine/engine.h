@@ -248,7 +248,9 @@ class Engine {
     void indexComponent(Component& c);
     void unindexComponent(Component& c);
     static void indexObject(ObjectIndex& index, const std::string& key, GameObject& o);
-    static void unindexObject(ObjectIndex& index, const std::string& key, GameObject& o);
+    void unindexObject(ObjectIndex& index, const std::string& key, GameObject& o);
+    // Clears o's entry; true when the list is left empty.
+    static bool unlist(NamedList& list, GameObject& o);
     void renamed(GameObject& o, const std::string& before);
     void retagged(GameObject& o, const std::string& before);
 
@@ -323,6 +325,9 @@ class Engine {
     std::uint64_t nextComponentOrder_ = 1;
     ObjectIndex byName_;
     ObjectIndex byTag_;
+    // Every object starts with this tag: its list is reached without hashing
+    // and stays in the index even when empty.
+    NamedList* untagged_ = &byTag_["Untagged"];
     std::size_t deadObjects_ = 0;  // waiting for the sweep
     std::uint64_t structureVersion_ = 0;
     std::size_t liveComponents_ = 0;
