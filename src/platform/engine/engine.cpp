@@ -223,6 +223,11 @@ void Engine::unindexComponent(Component& c) {
 
 void Engine::indexObject(ObjectIndex& index, const std::string& key, GameObject& o) {
     auto& v = index[key].entries;
+    // Mostly the newest object (named or tagged as it is made): it goes last.
+    if (v.empty() || v.back().serial < o.serial_) {
+        v.push_back({o.serial_, &o});
+        return;
+    }
     auto at = std::upper_bound(v.begin(), v.end(), o.serial_,
                                [](std::uint64_t s, const Named& n) { return s < n.serial; });
     v.insert(at, {o.serial_, &o});
@@ -239,8 +244,10 @@ void Engine::unindexObject(ObjectIndex& index, const std::string& key, GameObjec
 
 bool Engine::unlist(NamedList& list, GameObject& o) {
     auto& v = list.entries;
-    auto at = std::lower_bound(v.begin(), v.end(), o.serial_,
-                               [](const Named& n, std::uint64_t s) { return n.serial < s; });
+    auto at = !v.empty() && v.back().object == &o
+                  ? v.end() - 1  // the newest, retagged as it is made
+                  : std::lower_bound(v.begin(), v.end(), o.serial_,
+                                     [](const Named& n, std::uint64_t s) { return n.serial < s; });
     // Past the holes an earlier name or tag of this same object left.
     while (at != v.end() && at->serial == o.serial_ && at->object != &o) ++at;
     if (at == v.end() || at->object != &o) return false;

@@ -17,6 +17,15 @@ std::uint32_t newTypeId();
 // Per concrete type, per asked-for type: not yet known, no, yes.
 enum class IsA : std::uint8_t { kUnknown, kNo, kYes };
 IsA& isASlot(std::uint32_t concrete, std::uint32_t asked);
+
+// The answers for the first kFastTypes ids sit in one flat table read inline:
+// a getComponent walks every part of an object and asks this for each.
+inline constexpr std::uint32_t kFastTypes = 256;
+inline IsA fastIsA[kFastTypes * kFastTypes] = {};
+inline IsA& isA(std::uint32_t concrete, std::uint32_t asked) {
+    if (concrete < kFastTypes && asked < kFastTypes) return fastIsA[concrete * kFastTypes + asked];
+    return isASlot(concrete, asked);
+}
 }  // namespace detail
 
 // 1, 2, 3... in the order types are first asked for; 0 is never handed out.
@@ -35,7 +44,7 @@ T* castByTypeId(Base* object, std::uint32_t concrete) {
         if (concrete == 0) return dynamic_cast<T*>(object);
         const std::uint32_t asked = typeId<Plain>();
         if (concrete == asked) return static_cast<T*>(object);
-        detail::IsA& known = detail::isASlot(concrete, asked);
+        detail::IsA& known = detail::isA(concrete, asked);
         if (known == detail::IsA::kUnknown)
             known = dynamic_cast<T*>(object) ? detail::IsA::kYes : detail::IsA::kNo;
         return known == detail::IsA::kYes ? static_cast<T*>(object) : nullptr;
