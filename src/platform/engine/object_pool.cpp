@@ -12,6 +12,7 @@
 
 namespace tq::detail {
 
+#ifndef TQ_PLAIN_OBJECT_STORAGE
 namespace {
 
 constexpr std::size_t kGrain = 16;  // every class is aligned for any scalar
@@ -39,6 +40,7 @@ Pools& pools() {
 std::size_t classOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
 
 }  // namespace
+#endif
 
 void* poolAllocate(std::size_t size) {
 #ifdef TQ_PLAIN_OBJECT_STORAGE
@@ -85,14 +87,12 @@ void poolFree(void* ptr, std::size_t size) {
 #endif
 }
 
-PoolFigures poolFigures() { return pools().figures; }
-
-bool poolsInUse() {
 #ifdef TQ_PLAIN_OBJECT_STORAGE
-    return false;
+PoolFigures poolFigures() { return {}; }
+bool poolsInUse() { return false; }
 #else
-    return true;
+PoolFigures poolFigures() { return pools().figures; }
+bool poolsInUse() { return true; }
 #endif
-}
 
 }  // namespace tq::detail
