@@ -13,6 +13,7 @@
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <memory>
@@ -117,11 +118,34 @@ struct PhysicsWorld::Impl {
         std::destroy_at(bodies[index]);
         bodies[index] = nullptr;
     }
-    // Slots the step visits, each ascending so that work happens in slot
-    // order whatever the lists hold: moving colliders, triggers, and bodies
-    // that joined since the last step (static ones take one more pose then).
-    std::vector<std::uint32_t> movers, triggers, joined;
-    bool vacated = false;  // a listed slot was freed: the lists drop it in the next step
+    // Slots the step visits, each walked ascending so that work happens in
+    // slot order whatever the sets hold: moving colliders, triggers, and
+    // bodies that joined since the last step (static ones take one more pose
+    // then). One bit a slot: joining and leaving search nothing, whatever
+    // order slots are taken in, and a herd that joined needs no sorting.
+    struct SlotSet {
+        std::vector<std::uint64_t> words;
+        void put(std::uint32_t index, bool in) {
+            const std::size_t w = index >> 6;
+            if (w >= words.size()) {
+                if (!in) return;
+                words.resize(w + 1, 0);
+            }
+            const std::uint64_t bit = std::uint64_t{1} << (index & 63);
+            words[w] = in ? words[w] | bit : words[w] & ~bit;
+        }
+        std::uint64_t word(std::size_t w) const { return w < words.size() ? words[w] : 0; }
+    };
+    // Calls f(slot) for each slot in a or b, ascending, once each.
+    template <class F>
+    static void forEachIn(const SlotSet& a, const SlotSet& b, F f) {
+        const std::size_t n = std::max(a.words.size(), b.words.size());
+        for (std::size_t w = 0; w < n; ++w)
+            for (std::uint64_t bits = a.word(w) | b.word(w); bits; bits &= bits - 1)
+                f(static_cast<std::uint32_t>(w * 64 +
+                                             static_cast<std::size_t>(std::countr_zero(bits))));
+    }
+    SlotSet movers, triggers, joined;
     IgnoredPairs ignored;
     std::size_t live = 0;
 
@@ -133,23 +157,13 @@ struct PhysicsWorld::Impl {
     // Builds the body's shape for the collider's current values and scale.
     void buildShape(Body& b, const Collider& c, const Vec3& scale);
 
-    static void list(std::vector<std::uint32_t>& slots, std::uint32_t index, bool in) {
-        if (slots.empty() || slots.back() < index) {  // a new slot: past every listed one
-            if (in) slots.push_back(index);
-            return;
-        }
-        auto at = std::lower_bound(slots.begin(), slots.end(), index);
-        bool there = at != slots.end() && *at == index;
-        if (in && !there) slots.insert(at, index);
-        if (!in && there) slots.erase(at);
-    }
     // Tells the broadphase of the body's new pose when it left its bounds.
     void updateBounds(Body& b);
 
     // Files the collider's slot under what it is now (or under nothing).
     void classify(std::uint32_t index, const Collider* c) {
-        list(movers, index, c && !c->isStatic());
-        list(triggers, index, c && c->isTrigger());
+        movers.put(index, c && !c->isStatic());
+        triggers.put(index, c && c->isTrigger());
     }
 };
 
@@ -358,7 +372,7 @@ void PhysicsWorld::add(Collider& c) {
     c.bodyIndex_ = index;
     ++impl_->live;
     impl_->classify(index, &c);
-    impl_->joined.push_back(index);
+    impl_->joined.put(index, true);
     rebuild(c);
 }
 
@@ -419,9 +433,8 @@ void PhysicsWorld::remove(Collider& c) {
     Impl::Body* slot = impl_->bodies[c.bodyIndex_];
     if (slot->inWorld) impl_->world.removeCollisionObject(&slot->object);
     impl_->dropBody(c.bodyIndex_);
-    // Left in the lists until the next step: a scene going down frees
-    // thousands of slots, and the step sweeps them out in one pass.
-    impl_->vacated = true;
+    impl_->classify(c.bodyIndex_, nullptr);
+    impl_->joined.put(c.bodyIndex_, false);
     impl_->freeSlots.push_back(c.bodyIndex_);
     --impl_->live;
     c.world_ = nullptr;
@@ -484,33 +497,15 @@ void PhysicsWorld::reclassify(Collider& c) {
 }
 
 void PhysicsWorld::simulate(Engine&) {
-    // Moving colliders and the newly joined, merged in slot order. A sync
-    // may rebuild a body but never adds or removes one, so the lists hold.
-    auto& joined = impl_->joined;
-    if (impl_->vacated) {
-        auto freed = [&](std::uint32_t index) { return !impl_->bodies[index]; };
-        std::erase_if(impl_->movers, freed);
-        std::erase_if(impl_->triggers, freed);
-        impl_->vacated = false;
-    }
-    std::sort(joined.begin(), joined.end());
-    joined.erase(std::unique(joined.begin(), joined.end()), joined.end());
-    const auto& movers = impl_->movers;
-    auto visit = [&](std::uint32_t index) {
+    // Moving colliders and the newly joined, in slot order. A sync may
+    // rebuild a body but never adds or removes one, so the sets hold.
+    Impl::forEachIn(impl_->movers, impl_->joined, [&](std::uint32_t index) {
         auto& b = impl_->bodies[index];
         if (!b || !b->collider || (b->collider->isStatic() && !b->freshPose)) return;
         b->freshPose = false;
         sync(*b->collider);
-    };
-    std::size_t m = 0, j = 0;
-    while (m < movers.size() || j < joined.size()) {
-        bool moverFirst = j == joined.size() || (m < movers.size() && movers[m] <= joined[j]);
-        std::uint32_t index = moverFirst ? movers[m] : joined[j];
-        if (m < movers.size() && movers[m] == index) ++m;
-        if (j < joined.size() && joined[j] == index) ++j;
-        visit(index);
-    }
-    joined.clear();
+    });
+    impl_->joined.words.clear();
     reportTriggers();
 }
 
@@ -735,13 +730,13 @@ void PhysicsWorld::reportTriggers() {
         TriggerEvent kind;
     };
     std::vector<Impl::Overlap> now;
-    for (std::uint32_t index : impl_->triggers) {
+    Impl::forEachIn(impl_->triggers, {}, [&](std::uint32_t index) {
         auto& b = impl_->bodies[index];
-        if (!b || !b->collider || !b->inWorld || !b->collider->isTrigger()) continue;
+        if (!b || !b->collider || !b->inWorld || !b->collider->isTrigger()) return;
         TriggerContacts cb(&b->object);
         impl_->world.contactTest(&b->object, cb);
         for (Collider* o : cb.found) now.push_back({b->collider, o});
-    }
+    });
     if (now.empty() && impl_->overlaps.empty()) return;
 
     auto same = [](const Impl::Overlap& x, const Impl::Overlap& y) {
