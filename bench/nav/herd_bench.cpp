@@ -56,11 +56,11 @@ struct Level {
     }
 
     // The herd, each animal in its own batch; `agents` false makes bare objects.
-    std::vector<NavAgent*> herd(bool agents, float above) {
+    std::vector<NavAgent*> herd(bool agents, float above, int count = kHerd) {
         std::vector<NavAgent*> made;
-        made.reserve(kHerd);
+        made.reserve(static_cast<std::size_t>(count));
         Random r(5);
-        for (int i = 0; i < kHerd; ++i) {
+        for (int i = 0; i < count; ++i) {
             Engine::Batch batch(engine);
             GameObject& o = engine.createObject("Deer");
             o.transform().setPosition({r.range(-140.f, 140.f), above, r.range(-140.f, 140.f)});
@@ -109,6 +109,38 @@ BENCHMARK(BM_HerdJoins)
     ->Iterations(3)
     ->Repetitions(kRuns)
     ->Unit(benchmark::kMillisecond);
+
+// One doubling of a full crowd: 1,024 agents stand in 1,024 slots and one
+// more comes (the crowd grows to 2,048 and carries the 1,024 over).
+constexpr int kGrowKey = 20;
+
+void BM_FullCrowdGrows(benchmark::State& state) {
+    double total = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto level = std::make_unique<Level>();
+        NavWorld& nav = NavWorld::of(level->engine);
+        nav.reserveAgents(1024);
+        level->herd(true, 0.f, 1024);
+        for (int i = 0; i < 3; ++i) level->engine.step(kFrame);
+        if (nav.agentCount() != nav.crowdCapacity()) state.SkipWithError("the crowd is not full");
+        state.ResumeTiming();
+        auto t0 = Clock::now();
+        {
+            Engine::Batch batch(level->engine);
+            level->engine.createObject("Deer").addComponent<NavAgent>();
+        }
+        total += since(t0);
+        state.PauseTiming();
+        if (nav.crowdCapacity() != 2048) state.SkipWithError("the crowd did not double");
+        level.reset();
+        state.ResumeTiming();
+    }
+    const double ms = 1e3 * total / static_cast<double>(state.iterations());
+    gMs[kGrowKey].push_back(ms);
+    state.counters["grow_ms"] = ms;
+}
+BENCHMARK(BM_FullCrowdGrows)->Iterations(3)->Repetitions(kRuns)->Unit(benchmark::kMillisecond);
 
 // Keys of the re-placing figures: 10 + 2 * (put above the ground) + (the frame after).
 int replaceKey(bool above, bool frame) { return 10 + 2 * (above ? 1 : 0) + (frame ? 1 : 0); }
@@ -173,6 +205,10 @@ int main(int argc, char** argv) {
             std::printf("\n");
         }
     }
+    if (gMs.count(kGrowKey))
+        std::printf("  one doubling of a full crowd, 1024 standing agents carried over: %.2f ms = "
+                    "%.1f %% of a frame\n",
+                    median(kGrowKey), share(median(kGrowKey)));
     for (bool above : {false, true}) {
         if (!gMs.count(replaceKey(above, false))) continue;
         const double r = median(replaceKey(above, false)), f = median(replaceKey(above, true));

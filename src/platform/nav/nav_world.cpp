@@ -24,6 +24,7 @@
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_bake.h"
 #include "platform/nav/nav_cache.h"
+#include "platform/nav/nav_nearest.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/frustum.h"
@@ -128,8 +129,7 @@ struct NavWorld::Impl {
         if (!query || !finite(p)) return 0;
         float c[3], out[3];
         toArr(p, c);
-        dtPolyRef ref = 0;
-        if (dtStatusFailed(query->findNearestPoly(c, ext, &filter, &ref, out))) return 0;
+        const dtPolyRef ref = nav::nearestPoly(*query, filter, c, ext, out);
         if (ref) onMesh = toVec(out);
         return ref;
     }
