@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tq {
 
@@ -88,18 +89,19 @@ void BoundsTree::setParent(Ref r, std::int32_t parent) {
     if (r >= 0)
         nodes_[static_cast<std::size_t>(r)].parent = parent;
     else
-        leaf(~r).parent = parent;
+        leafParent_[static_cast<std::size_t>(~r)] = parent;
 }
 
 void BoundsTree::insert(std::int32_t id) {
     Leaf& l = leaf(id);
     const Box b = boxOf(l);
-    l.parent = kOut;
+    std::int32_t& parent = leafParent_[static_cast<std::size_t>(id)];
+    parent = kOut;
     if (!finite(b)) return;  // kept out of queries
     ++leaves_;
     if (root_ == kNone) {
         root_ = ~id;
-        l.parent = kRoot;
+        parent = kRoot;
         return;
     }
     // Walk down to the nearest body, by the distance between box centres:
@@ -130,7 +132,7 @@ void BoundsTree::insert(std::int32_t id) {
     f.child[1] = ~id;
     f.parent = link;
     setParent(at, fresh * 2);
-    l.parent = fresh * 2 + 1;
+    leafParent_[static_cast<std::size_t>(id)] = fresh * 2 + 1;
     if (link == kRoot) {
         root_ = fresh;
         return;
@@ -152,9 +154,7 @@ void BoundsTree::insert(std::int32_t id) {
 }
 
 void BoundsTree::unlink(std::int32_t id) {
-    Leaf& l = leaf(id);
-    const std::int32_t link = l.parent;
-    l.parent = kOut;
+    const std::int32_t link = std::exchange(leafParent_[static_cast<std::size_t>(id)], kOut);
     if (link == kOut) return;
     --leaves_;
     if (link == kRoot) {
@@ -240,7 +240,7 @@ void BoundsTree::rebuild() {
     std::vector<std::int32_t> ids;
     ids.reserve(leaves_);
     for (std::int32_t id = 0; id < leafIds_; ++id)
-        if (leaf(id).parent != kOut) ids.push_back(id);
+        if (leafParent_[static_cast<std::size_t>(id)] != kOut) ids.push_back(id);
     nodes_.clear();
     freeNodes_.clear();
     root_ = kNone;
@@ -262,6 +262,7 @@ btBroadphaseProxy* BoundsTree::createProxy(const btVector3& aabbMin, const btVec
         freeLeaves_.pop_back();
     } else {
         id = leafIds_++;
+        leafParent_.push_back(kOut);
         if (static_cast<std::size_t>(id >> kChunkBits) >= chunks_.size())
             chunks_.push_back(std::make_unique<Leaf[]>(std::size_t{1} << kChunkBits));
     }
@@ -399,7 +400,7 @@ int BoundsTree::depth() const { return root_ == kNone ? 0 : depthOf(root_); }
 
 bool BoundsTree::check(Ref r, const Box& bound, std::int32_t parent) const {
     if (!contains(bound, boxOfRef(r))) return false;
-    if (r < 0) return leaf(~r).parent == parent;
+    if (r < 0) return leafParent_[static_cast<std::size_t>(~r)] == parent;
     const Node& n = nodes_[static_cast<std::size_t>(r)];
     return n.parent == parent && check(n.child[0], n.box[0], r * 2) &&
            check(n.child[1], n.box[1], r * 2 + 1);
@@ -409,7 +410,7 @@ bool BoundsTree::consistent() const {
     if (root_ == kNone) return leaves_ == 0;
     std::size_t inTree = 0;
     for (std::int32_t id = 0; id < leafIds_; ++id)
-        if (leaf(id).parent != kOut) ++inTree;
+        if (leafParent_[static_cast<std::size_t>(id)] != kOut) ++inTree;
     return inTree == leaves_ && check(root_, boxOfRef(root_), kRoot);
 }
 

@@ -79,7 +79,6 @@ class BoundsTree final : public btBroadphaseInterface {
         std::int32_t parent;  // node * 2 + slot, or kRoot
     };
     struct Leaf : btBroadphaseProxy {
-        std::int32_t parent = kOut;  // node * 2 + slot, kRoot or kOut
         std::int32_t id = 0;
     };
     static constexpr int kChunkBits = 8;  // leaves per chunk: 256
@@ -101,6 +100,10 @@ class BoundsTree final : public btBroadphaseInterface {
     bool check(Ref r, const Box& bound, std::int32_t parent) const;
 
     std::vector<std::unique_ptr<Leaf[]>> chunks_;
+    // Each leaf's parent (node * 2 + slot, kRoot or kOut), apart from the
+    // proxies: relinking a sibling then touches this small array, not the
+    // sibling's proxy.
+    std::vector<std::int32_t> leafParent_;
     std::vector<std::int32_t> freeLeaves_;
     std::int32_t leafIds_ = 0;  // ids handed out so far
     std::vector<Node> nodes_;
