@@ -1,7 +1,9 @@
 // What a timed sequence costs over its life, for a herd of 2,000 components
 // with one sequence each, as every animal starts one when it comes in: the
 // start (up to its first wait), the frame in which all of them wake and end,
-// and stopping them all early (each owner hidden) and freeing their frames.
+// and stopping them all early (each owner hidden) and freeing their frames;
+// and, once, the start of the process's first herd, before any frame has
+// been freed to be taken again.
 // Figures print as milliseconds for the 2,000, nanoseconds per sequence and
 // fractions of a 16.7 ms frame, measured in this run (the median of five
 // runs, the machine being shared).
@@ -53,6 +55,25 @@ const char* const kPhaseNames[kPhaseCount] = {
     "stop all of each owner's", "free the stopped frames"};
 std::vector<double> gMs[kPhaseCount];
 constexpr int kRuns = 5;
+
+// The process's first herd: no frame has been freed yet for its sequences to
+// take again. Runs before the others, once.
+double gFirstStartMs = -1.0;
+void BM_FirstHerdStart(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto herd = std::make_unique<Herd>();
+        state.ResumeTiming();
+        auto t0 = Clock::now();
+        herd->startAll();
+        gFirstStartMs = 1e3 * since(t0);
+        state.PauseTiming();
+        herd.reset();
+        state.ResumeTiming();
+    }
+    state.counters["start_ms"] = gFirstStartMs;
+}
+BENCHMARK(BM_FirstHerdStart)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 void BM_SequenceLife(benchmark::State& state) {
     double ms[kPhaseCount] = {};
@@ -123,5 +144,8 @@ int main(int argc, char** argv) {
                     ms, 100.0 * ms * 1e-3 / kFrame, 1e6 * ms / kHerd);
     }
     std::printf("  all four: %.3f ms = %.2f %% of a frame\n", total, 100.0 * total * 1e-3 / kFrame);
+    if (gFirstStartMs >= 0.0)
+        std::printf("  the process's first herd, started once: %.3f ms = %.2f %% of a frame (%.0f ns each)\n",
+                    gFirstStartMs, 100.0 * gFirstStartMs * 1e-3 / kFrame, 1e6 * gFirstStartMs / kHerd);
     return 0;
 }

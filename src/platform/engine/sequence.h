@@ -38,8 +38,7 @@ enum class WaitKind : std::uint8_t { None, GameTime, RealTime, Frame, Predicate,
 struct SequenceTask {
     std::coroutine_handle<> handle;
     Scheduler* scheduler = nullptr;
-    Ref<Component> owner;
-    Component* ownerKey = nullptr;  // the owner as started, whose list holds this task
+    Ref<Component> owner;  // whose list below holds this task
     // The owner's list of its tasks, linked through them (newest first), so
     // that stopping an owner's sequences (every enabling and hiding does)
     // walks only its own and starting one costs no lookup.
@@ -62,6 +61,10 @@ class [[nodiscard]] Sequence {
   public:
     struct promise_type {
         SequenceTask task;
+
+        // Frames come from a pool of recycled ones (sequence.cpp).
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include "probe.h"
@@ -226,6 +228,58 @@ TEST_F(Sequences, AStoppedSequencesCleanupCanStopAnother) {
     r.stopSequence(main);
     frames(2);
     EXPECT_EQ(r.notes, (Journal{"helper running", "helper freed"}));
+    EXPECT_EQ(engine.scheduler().count(), 0u);
+}
+
+// Holds N bytes of its own across its waits and checks them each frame.
+template <std::size_t N>
+Sequence holdBytes(Journal& bad, int& ended, int seed, int rounds) {
+    std::array<std::uint8_t, N> bytes;
+    for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<std::uint8_t>(seed + 7 * i);
+    for (int r = 0; r < rounds; ++r) {
+        co_await nextFrame();
+        for (std::size_t i = 0; i < N; ++i) {
+            if (bytes[i] != static_cast<std::uint8_t>(seed + 7 * i)) {
+                bad.push_back(std::to_string(N) + " bytes, seed " + std::to_string(seed));
+                co_return;
+            }
+        }
+    }
+    ++ended;
+}
+
+// Frames of small and large sequences are freed and taken again while others
+// still hold theirs: none may share memory with another.
+TEST_F(Sequences, FramesOfEverySizeKeepTheirOwnAcrossWaits) {
+    Journal bad;
+    int ended = 0, started = 0, stopped = 0, seed = 0;
+    std::vector<SequenceId> ids;
+    for (int f = 0; f < 20; ++f) {
+        for (int k = 0; k < 5; ++k) {
+            const int rounds = 1 + (f + k) % 4;
+            ++seed;
+            Sequence s = k == 0   ? holdBytes<8>(bad, ended, seed, rounds)
+                         : k == 1 ? holdBytes<200>(bad, ended, seed, rounds)
+                         : k == 2 ? holdBytes<900>(bad, ended, seed, rounds)
+                         : k == 3 ? holdBytes<1100>(bad, ended, seed, rounds)
+                                  : holdBytes<5000>(bad, ended, seed, rounds);
+            ids.push_back(r.startSequence(std::move(s)));
+            ++started;
+        }
+        if (f % 3 == 1) {  // stop a few of the older ones on the way
+            for (std::size_t i = ids.size() - 9; i < ids.size(); i += 2) {
+                if (r.sequenceRunning(ids[i])) {
+                    r.stopSequence(ids[i]);
+                    ++stopped;
+                }
+            }
+        }
+        frames(1);
+    }
+    frames(10);
+    EXPECT_EQ(bad, Journal{});
+    EXPECT_GT(stopped, 0);
+    EXPECT_EQ(ended + stopped, started);
     EXPECT_EQ(engine.scheduler().count(), 0u);
 }
 
