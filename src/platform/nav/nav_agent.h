@@ -71,6 +71,13 @@ class NavAgent : public Component {
         Vec3 onMesh{0.f};
     };
     Placement placement_;
+    // The crowd's local boundary (walls near the agent) as last worked out:
+    // its centre, range and polygon (0: not known). keptBoundary_: kept on
+    // re-placing, for simulate() to check.
+    Vec3 boundaryAt_{0.f};
+    float boundaryRange_ = 0.f;
+    std::uint64_t boundaryPoly_ = 0;
+    bool keptBoundary_ = false;
 };
 
 }  // namespace tq

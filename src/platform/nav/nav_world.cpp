@@ -12,6 +12,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +61,11 @@ void toArr(const Vec3& v, float* p) {
     p[1] = v.y;
     p[2] = v.z;
 }
+bool same(const float* a, const float* b) { return std::memcmp(a, b, 3 * sizeof(float)) == 0; }
+bool same(const Vec3& a, const float* b) {
+    const float v[3] = {a.x, a.y, a.z};
+    return same(v, b);
+}
 bool finite(const Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -102,6 +108,10 @@ struct NavWorld::Impl {
     int unused = 0;
     std::vector<int> freed;
     std::uint32_t meshGeneration = 0;  // changes with every mesh loaded
+    // The agent that left the crowd last and its slot, until anyone joins
+    // or the crowd steers or changes: its state is still in that slot.
+    NavAgent* justLeft = nullptr;
+    int justLeftSlot = -1;
     std::vector<Ref<NavAgent>> enabled;  // every enabled agent, on the mesh or not; null = left
     std::size_t enabledHoles = 0;
     int polygons = 0;
@@ -363,12 +373,14 @@ dtCrowdAgentParams paramsFor(const NavAgent& a, float maxSpeed, bool unwatched) 
 // under the agent, without its search: the slot comes from our free list and
 // the polygon from the placement query already made (a second query from a
 // point on the mesh finds the same polygon).
+// `keepBoundary`: the slot's local boundary is the one the crowd would work
+// out for this polygon and point (see NavWorld::join).
 void placeAgent(dtCrowd& crowd, int idx, const dtCrowdAgentParams& params, dtPolyRef ref,
-                const float* pos) {
+                const float* pos, bool keepBoundary) {
     crowd.updateAgentParameters(idx, &params);
     dtCrowdAgent* ag = crowd.getEditableAgent(idx);
     ag->corridor.reset(ref, pos);
-    ag->boundary.reset();
+    if (!keepBoundary) ag->boundary.reset();
     ag->partial = false;
     ag->topologyOptTime = 0.f;
     ag->targetReplanTime = 0.f;
@@ -456,6 +468,7 @@ void NavWorld::rebuildCrowd() {
             a->hasPath_ = false;
         }
     impl_->crowd.reset();
+    impl_->justLeft = nullptr;
     impl_->members = 0;
     impl_->byIndex.clear();
     impl_->clearSlots();
@@ -482,6 +495,7 @@ void NavWorld::reserveAgents(int agents) {
 }
 
 void NavWorld::growCrowd(int to) {
+    impl_->justLeft = nullptr;
     const int had = impl_->capacity;
     auto bigger = makeCrowd(to, impl_->mesh.get());
     if (!bigger) {
@@ -570,7 +584,19 @@ bool NavWorld::join(NavAgent& agent) {
     toArr(onMesh, p);
     agent.unwatched_ = false;  // newcomers start watched
     dtCrowdAgentParams params = paramsFor(agent, agent.speed, false);
-    placeAgent(*impl_->crowd, idx, params, ref, p);
+    // Back in the slot it has just left, at the point and on the polygon
+    // its local boundary was worked out for: that boundary is the one the
+    // crowd would work out again (the same mesh, polygon and point), unless
+    // it was for another range; simulate() checks the range before the
+    // crowd steers.
+    const dtCrowdAgent* was = impl_->crowd->getAgent(idx);
+    const bool keep = impl_->justLeft == &agent && impl_->justLeftSlot == idx &&
+                      agent.boundaryPoly_ == ref && was->corridor.getFirstPoly() == ref &&
+                      same(agent.boundaryAt_, p) && same(was->boundary.getCenter(), p) &&
+                      same(was->npos, p);
+    impl_->justLeft = nullptr;
+    placeAgent(*impl_->crowd, idx, params, ref, p, keep);
+    agent.keptBoundary_ = keep;
     impl_->byIndex[static_cast<std::size_t>(idx)] = &agent;
     ++impl_->members;
     agent.crowdIndex_ = idx;
@@ -582,6 +608,8 @@ bool NavWorld::join(NavAgent& agent) {
 void NavWorld::leave(NavAgent& agent) {
     if (agent.crowdIndex_ >= 0 && impl_->crowd) {
         impl_->crowd->removeAgent(agent.crowdIndex_);
+        impl_->justLeft = &agent;
+        impl_->justLeftSlot = agent.crowdIndex_;
         impl_->byIndex[static_cast<std::size_t>(agent.crowdIndex_)] = nullptr;
         impl_->freeSlot(agent.crowdIndex_);
         --impl_->members;
@@ -768,9 +796,19 @@ void NavWorld::simulate(Engine& engine) {
         }
         dtCrowdAgentParams p = paramsFor(*a, top, a->unwatched_);
         crowd.updateAgentParameters(idx, &p);
+        // A boundary kept on re-placing serves only for the range it was
+        // worked out for; a reset one is worked out again by this step.
+        if (a->keptBoundary_ && p.collisionQueryRange != a->boundaryRange_)
+            crowd.getEditableAgent(idx)->boundary.reset();
+        a->keptBoundary_ = false;
+        if (ag->boundary.getCenter()[0] == FLT_MAX) {  // to be worked out anew
+            a->boundaryAt_ = Vec3(FLT_MAX);
+            a->boundaryPoly_ = 0;
+        }
     }
 
     // 3. Steer.
+    impl_->justLeft = nullptr;
     crowd.update(dt, nullptr);
 
     // 4. Objects follow their agents and face their motion; arrivals end paths.
@@ -778,6 +816,15 @@ void NavWorld::simulate(Engine& engine) {
         NavAgent* a = slots[i];
         if (!a) continue;
         const dtCrowdAgent* ag = crowd.getAgent(static_cast<int>(i));
+        // What the local boundary was last worked out for: a new centre
+        // means this step worked it out, for this frame's range, on the
+        // polygon the agent stood on (known when it has not moved since).
+        const float* centre = ag->boundary.getCenter();
+        if (!same(a->boundaryAt_, centre)) {
+            a->boundaryAt_ = toVec(centre);
+            a->boundaryRange_ = ag->params.collisionQueryRange;
+            a->boundaryPoly_ = same(ag->npos, centre) ? ag->corridor.getFirstPoly() : 0;
+        }
         Vec3 pos = toVec(ag->npos);
         Transform& t = a->transform();
         t.setPosition(pos);

@@ -208,6 +208,65 @@ TEST_F(NavAgentTest, EnabledAgainWhereItStoodAfterTheMeshChangedItStandsOnTheNew
     EXPECT_EQ(a.transform().position(), stood);
 }
 
+// An agent disabled and enabled again where it stands goes on exactly as
+// one placed there afresh: a deer stands by the wall while a runner passes
+// close by, then walks along the wall, in two like yards. In the second,
+// another agent takes the deer's slot and leaves before the deer comes back,
+// so that nothing of the deer's own stay carries over.
+struct ReplaceCase {
+    const char* name;
+    float radiusAfter;  // the deer's radius from the moment it is back
+};
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+class NavReplace : public ::testing::TestWithParam<ReplaceCase> {
+  protected:
+    struct Yard : NavTest {
+        using NavTest::agent;
+        using NavTest::engine;
+        using NavTest::kDt;
+        using NavTest::yard;
+        void TestBody() override {}
+    };
+    // The deer's positions, frame by frame, after it is back.
+    static std::vector<Vec3> run(bool intruder, float radiusAfter) {
+        Yard y;
+        y.yard();
+        NavAgent& deer = y.agent("Deer", Vec3(1.3f, 0.f, 0.f));
+        NavAgent& runner = y.agent("Runner", Vec3(2.2f, 0.f, -8.f));
+        for (int i = 0; i < 6; ++i) y.engine.step(Yard::kDt);
+        deer.setEnabled(false);
+        if (intruder) y.agent("Intruder", Vec3(9.f, 0.f, 9.f)).setEnabled(false);
+        deer.setEnabled(true);
+        deer.radius = radiusAfter;
+        EXPECT_TRUE(runner.setDestination(Vec3(2.2f, 0.f, 8.f)));
+        std::vector<Vec3> seen;
+        for (int i = 0; i < 360; ++i) {
+            if (i == 120) {
+                EXPECT_TRUE(deer.setDestination(Vec3(1.3f, 0.f, 5.f)));
+            }
+            y.engine.step(Yard::kDt);
+            seen.push_back(deer.transform().position());
+        }
+        return seen;
+    }
+};
+
+TEST_P(NavReplace, GoesOnAsOnePlacedAfresh) {
+    const std::vector<Vec3> back = run(false, GetParam().radiusAfter);
+    const std::vector<Vec3> afresh = run(true, GetParam().radiusAfter);
+    ASSERT_EQ(back.size(), afresh.size());
+    for (std::size_t i = 0; i < back.size(); ++i)
+        ASSERT_EQ(back[i], afresh[i]) << "frame " << i;
+    EXPECT_NEAR(back.back().z, 5.f, 0.3f);  // and it did walk
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NavReplace,
+                         ::testing::Values(ReplaceCase{"sameRadius", 0.5f},
+                                           ReplaceCase{"widerReach", 1.5f},
+                                           ReplaceCase{"narrowerReach", 0.3f}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(NavAgentTest, MovedByHandItWalksOnFromThere) {
     NavAgent& a = agent("Deer", Vec3(5.f, 0.f, -10.f));
     ASSERT_TRUE(a.setDestination(Vec3(5.f, 0.f, 10.f)));
