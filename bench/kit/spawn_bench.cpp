@@ -181,8 +181,10 @@ void BM_SpawnAnimals(benchmark::State& state) {
         replace += worst;
 
         state.PauseTiming();
-        if (level->engine.findObjectOfType<NpcRoster>()->count() != static_cast<std::size_t>(n))
+        if (level->engine.findObjectOfType<NpcRoster>()->count() != static_cast<std::size_t>(n)) {
             state.SkipWithError("the roster missed animals");
+            return;  // timing stays paused: a skipped run records nothing
+        }
         level.reset();
         state.ResumeTiming();
     }
