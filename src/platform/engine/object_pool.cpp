@@ -53,6 +53,7 @@ void* poolAllocate(std::size_t size) {
     p.figures.inUse += bytes;
     if (FreeNode* n = p.free[c]) {
         p.free[c] = n->next;
+        if (p.free[c]) prefetchStorage(p.free[c], bytes);
         p.figures.waiting -= bytes;
         return n;
     }

@@ -15,6 +15,18 @@ namespace tq::detail {
 void* poolAllocate(std::size_t size);
 void poolFree(void* p, std::size_t size);
 
+// Starts the first lines of `bytes` of storage on their way to the cache.
+// Freed storage lies wherever its objects were, so taking it again from a
+// free list would wait on memory for each object; a pool calls this on the
+// next free storage of a class as it hands one out, as objects of one size
+// tend to come in runs (a herd's parts).
+inline void prefetchStorage(const void* storage, std::size_t bytes) {
+    constexpr std::size_t kLine = 64;
+    constexpr std::size_t kMost = 512;  // the head of a large object is what its constructor writes first
+    const char* at = static_cast<const char*>(storage);
+    for (std::size_t i = 0; i < bytes && i < kMost; i += kLine) __builtin_prefetch(at + i, 1);
+}
+
 // What the pools hold for the test of their own bookkeeping: bytes handed
 // out and not yet freed, and freed bytes waiting for reuse.
 struct PoolFigures {

@@ -1,6 +1,7 @@
 #include "platform/engine/sequence.h"
 
 #include "platform/engine/component.h"
+#include "platform/engine/object_pool.h"
 
 #include <algorithm>
 #include <cassert>
@@ -61,11 +62,12 @@ void* Sequence::promise_type::operator new(std::size_t size) {
     if (size == 0 || size > kPooledFrameMax) return ::operator new(size);
     FramePool& pool = tFrames;
     const std::size_t c = frameClass(size);
+    const std::size_t bytes = (c + 1) * kFrameGrain;
     if (FreeFrame* f = pool.free[c]) {
         pool.free[c] = f->next;
+        if (pool.free[c]) detail::prefetchStorage(pool.free[c], bytes);
         return f;
     }
-    const std::size_t bytes = (c + 1) * kFrameGrain;
     if (static_cast<std::size_t>(pool.end - pool.next) < bytes) {
         // What is left of the old block is at most one frame's worth.
         pool.next = static_cast<char*>(::operator new(kFrameBlockBytes));
