@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/object_pool.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/transform.h"
 
@@ -31,6 +32,8 @@ enum HideFlags : std::uint32_t {
 
 class GameObject : public Object {
   public:
+    using Components = std::vector<std::unique_ptr<Component>, detail::PoolAllocator<std::unique_ptr<Component>>>;
+
     GameObject(Engine& engine, std::string name, std::uint64_t serial);
     ~GameObject() override;
 
@@ -112,7 +115,7 @@ class GameObject : public Object {
             if (T* c = t->gameObject().getComponent<T>()) return c;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const Components& components() const { return components_; }
 
     // Called by Transform when the parent changes.
     void hierarchyChanged(bool wasActive);
@@ -147,7 +150,7 @@ class GameObject : public Object {
     bool inDirtyList_ = false;
     bool dead_ = false;  // destroyed; freed at the next sweep
     std::uint64_t serial_;
-    std::vector<std::unique_ptr<Component>> components_;
+    Components components_;
 };
 
 }  // namespace tq

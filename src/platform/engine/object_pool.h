@@ -9,6 +9,7 @@
 // is still caught.
 
 #include <cstddef>
+#include <new>
 
 namespace tq::detail {
 
@@ -26,6 +27,31 @@ inline void prefetchStorage(const void* storage, std::size_t bytes) {
     const char* at = static_cast<const char*>(storage);
     for (std::size_t i = 0; i < bytes && i < kMost; i += kLine) __builtin_prefetch(at + i, 1);
 }
+
+// A standard allocator over the pools for the small containers that come
+// with every object (its list of parts, a renderer's material slots, the
+// roster's entry): a herd would otherwise take one trip through malloc, and
+// its lock, per container.
+template <class T>
+struct PoolAllocator {
+    static_assert(alignof(T) <= 16, "pooled storage is aligned for scalars only");
+    using value_type = T;
+
+    PoolAllocator() noexcept = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(poolAllocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { poolFree(p, n * sizeof(T)); }
+
+    template <class U>
+    bool operator==(const PoolAllocator<U>&) const noexcept {
+        return true;
+    }
+};
 
 // What the pools hold for the test of their own bookkeeping: bytes handed
 // out and not yet freed, and freed bytes waiting for reuse.

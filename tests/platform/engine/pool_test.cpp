@@ -1,11 +1,13 @@
 // Engine objects' storage: what is freed is reused by the next object of its
 // size, a part destroyed through its base gives back exactly what it took,
-// and what the pools do not serve (large or over-aligned) still works.
+// what the pools do not serve (large or over-aligned) still works, and
+// containers on the pools keep their contents as they grow past them.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -72,6 +74,37 @@ TEST_F(Pools, LargeAndOverAlignedObjectsBypassThePools) {
     EXPECT_EQ(detail::poolFigures().inUse, before.inUse);
     auto aligned = std::make_unique<Aligned>();
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned.get()) % 64, 0u);
+    EXPECT_EQ(detail::poolFigures().inUse, before.inUse);
+}
+
+// Runs under every build: with plain new and delete the allocator must still
+// hand back storage of the right size for what it was asked.
+TEST(PoolAllocator, ContainersKeepTheirContentsAsTheyGrowPastTheLargestClass) {
+    const bool pooled = detail::poolsInUse();
+    const detail::PoolFigures before = detail::poolFigures();
+    {
+        std::vector<std::uint64_t, detail::PoolAllocator<std::uint64_t>> list;
+        std::unordered_set<std::uint64_t, std::hash<std::uint64_t>, std::equal_to<>,
+                           detail::PoolAllocator<std::uint64_t>>
+            set;
+        for (std::uint64_t i = 0; i < 500; ++i) {  // 4,000 bytes of list: from pooled to plain
+            list.push_back(i * 7);
+            set.insert(i * 7);
+        }
+        if (pooled) {
+            EXPECT_GT(detail::poolFigures().inUse, before.inUse);  // the set's nodes
+        }
+        ASSERT_EQ(list.size(), 500u);
+        ASSERT_EQ(set.size(), 500u);
+        for (std::uint64_t i = 0; i < 500; ++i) {
+            ASSERT_EQ(list[i], i * 7) << i;
+            ASSERT_EQ(set.count(i * 7), 1u) << i;
+        }
+        list.shrink_to_fit();
+        list.resize(3);  // back into a pooled class
+        list.shrink_to_fit();
+        EXPECT_EQ(list[2], 14u);
+    }
     EXPECT_EQ(detail::poolFigures().inUse, before.inUse);
 }
 
