@@ -99,6 +99,9 @@ struct NavWorld::Impl {
     dtQueryFilter filter;
     int capacity = 0;
     int reserved = 0;  // slots asked for ahead (reserveAgents)
+    // The frame the crowd last grew for a newcomer in: once more within the
+    // same frame means a herd is still arriving.
+    std::uint64_t grewInFrame = ~std::uint64_t{0};
     int members = 0;                 // agents in the crowd
     std::vector<NavAgent*> byIndex;  // crowd slot -> agent
     // Free crowd slots: every slot from `unused` on has never held an agent
@@ -555,7 +558,15 @@ bool NavWorld::join(NavAgent& agent) {
     if (agent.crowdIndex_ >= 0) return true;
     if (!impl_->crowd) return false;
     if (impl_->members >= impl_->capacity) {
-        growCrowd(impl_->capacity * 2);
+        // Doubling, unless the crowd grew already this frame: a herd coming
+        // in at once then builds crowds four times as large, so that 2,000
+        // newcomers build three crowds instead of five (each one is built
+        // and filled whole), at the cost of room for up to four times the
+        // herd instead of twice.
+        const std::uint64_t frame = engine_.time().frameCount;
+        const int factor = impl_->grewInFrame == frame ? 4 : 2;
+        impl_->grewInFrame = frame;
+        growCrowd(impl_->capacity * factor);
         // Placed already when growing fell back to placing everyone again.
         if (agent.crowdIndex_ >= 0) return true;
         if (!impl_->crowd) return false;

@@ -338,6 +338,40 @@ TEST_F(NavAgentTest, ManyAgentsGrowTheCrowd) {
     EXPECT_TRUE(herd.back()->hasPath());
 }
 
+// A herd coming in within one frame makes the crowd grow fourfold once it
+// has doubled for it; newcomers frame by frame only ever double it. The
+// capacities are those the crowd passes through as 300 agents arrive.
+struct ArrivalCase {
+    const char* name;
+    bool frameBetween;
+    std::vector<std::size_t> capacities;
+};
+void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << c.name; }
+
+class CrowdGrowth : public NavAgentTest, public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(CrowdGrowth, FollowsHowTheHerdArrives) {
+    const ArrivalCase& c = GetParam();
+    std::vector<std::size_t> seen;  // from the first agent in, which makes the crowd
+    std::vector<NavAgent*> herd;
+    for (int i = 0; i < 300; ++i) {
+        herd.push_back(&agent("D", Vec3(-14.f + static_cast<float>(i % 20) * 1.4f, 0.f,
+                                         -14.f + static_cast<float>(i / 20) * 1.9f)));
+        if (seen.empty() || nav().crowdCapacity() != seen.back())
+            seen.push_back(nav().crowdCapacity());
+        if (c.frameBetween) engine.step(kDt);
+    }
+    EXPECT_EQ(seen, c.capacities);
+    EXPECT_EQ(nav().agentCount(), herd.size());
+    for (std::size_t i = 0; i < herd.size(); ++i) EXPECT_TRUE(herd[i]->isOnNavMesh()) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, CrowdGrowth,
+    ::testing::Values(ArrivalCase{"allInOneFrame", false, {64, 128, 512}},
+                      ArrivalCase{"oneAFrame", true, {64, 128, 256, 512}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // --- crowd slots ------------------------------------------------------------------------
 
 // Agents come and go in the order given: "+3" enables agent 3 (making it the
