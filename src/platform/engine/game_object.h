@@ -32,7 +32,7 @@ enum HideFlags : std::uint32_t {
 
 class GameObject : public Object {
   public:
-    using Components = std::vector<std::unique_ptr<Component>, detail::PoolAllocator<std::unique_ptr<Component>>>;
+    using Components = detail::PooledVector<std::unique_ptr<Component>>;
 
     GameObject(Engine& engine, std::string name, std::uint64_t serial);
     ~GameObject() override;

@@ -1,15 +1,16 @@
 #pragma once
-// Storage for engine objects. A herd of animals brings thousands of objects
-// and parts of a few sizes at once; taking them from size classes carved out
-// of large blocks costs a pointer bump or a pop instead of a trip through
-// malloc, and keeps one animal's parts side by side. Freed storage goes back
-// to its class for the next object of that size (the blocks themselves are
-// kept for the process's life). Main thread only, like the object table.
-// Address-sanitized builds use plain new and delete so that use after free
-// is still caught.
+// Storage for engine objects and the small containers they carry. A herd of
+// animals brings thousands of objects and parts of a few sizes at once;
+// taking them from size classes carved out of large blocks costs a pointer
+// bump or a pop instead of a trip through malloc, and keeps one animal's
+// parts side by side. Freed storage goes back to its class for the next
+// object of that size (the blocks themselves are kept for the process's
+// life). Main thread only, like the object table. Address-sanitized builds
+// use plain new and delete so that use after free is still caught.
 
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace tq::detail {
 
@@ -23,7 +24,8 @@ void poolFree(void* p, std::size_t size);
 // tend to come in runs (a herd's parts).
 inline void prefetchStorage(const void* storage, std::size_t bytes) {
     constexpr std::size_t kLine = 64;
-    constexpr std::size_t kMost = 512;  // the head of a large object is what its constructor writes first
+    // The head of a large object is what its constructor writes first.
+    constexpr std::size_t kMost = 512;
     const char* at = static_cast<const char*>(storage);
     for (std::size_t i = 0; i < bytes && i < kMost; i += kLine) __builtin_prefetch(at + i, 1);
 }
@@ -52,6 +54,9 @@ struct PoolAllocator {
         return true;
     }
 };
+
+template <class T>
+using PooledVector = std::vector<T, PoolAllocator<T>>;
 
 // What the pools hold for the test of their own bookkeeping: bytes handed
 // out and not yet freed, and freed bytes waiting for reuse.

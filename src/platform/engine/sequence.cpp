@@ -21,7 +21,7 @@ constexpr double kTimeSlack = 1e-7;
 // every patrol pass): each thread keeps the frames it freed, by size, for the
 // next ones, and cuts new ones from large blocks instead of one malloc each.
 // Apart from the objects' pools (object_pool.h), which are the main thread's
-// alone and whose figures count objects only.
+// alone and whose figures count objects and their containers only.
 // The memory stays with the pool, bounded by the most frames ever alive at
 // once. Under AddressSanitizer frames are plain allocations, so that a stale
 // frame is still caught.

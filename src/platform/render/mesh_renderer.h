@@ -22,7 +22,7 @@ class MeshRenderer : public Component {
 
     std::shared_ptr<Mesh> mesh;
     // Empty slots are allowed and skipped.
-    std::vector<std::shared_ptr<Material>, detail::PoolAllocator<std::shared_ptr<Material>>> sharedMaterials;
+    detail::PooledVector<std::shared_ptr<Material>> sharedMaterials;
     // Drawn into the sun's shadow map when the scene has shadows.
     bool castShadows = true;
 
