@@ -64,6 +64,7 @@ struct ScriptCommand {
         Key,
         Axis,
         Touch,
+        Mouse,
         SetInt,
         SetText,
         Clock,

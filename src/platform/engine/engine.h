@@ -51,6 +51,8 @@ using SceneBuilder = std::function<void(Engine&)>;
 class System {
   public:
     virtual ~System() = default;
+    // Right after the frame's input is sampled, before any component reads it.
+    virtual void inputSampled(Engine&) {}
     virtual void simulate(Engine&) {}
     virtual void render(Engine&) {}
     // The old scene's objects are about to go.
