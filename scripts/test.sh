@@ -12,7 +12,10 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 for preset in release asan tsan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  targets=()
+  # The thread sanitizer runs only the programs labelled for it.
+  if [ "$preset" = tsan ]; then targets=(--target tsan-programs); fi
+  cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
   ctest --preset "$preset" -j "$jobs"
 done
 # The date reader under libFuzzer for 15 seconds (clang, address+undefined).
