@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_bake.h"
@@ -238,11 +239,7 @@ std::size_t NavWorld::unwatchedCount() const {
 // --- [bake] ------------------------------------------------------------------
 
 NavWorld& NavWorld::of(Engine& engine) {
-    if (auto* w = engine.service<NavWorld>()) return *w;
-    auto w = std::make_shared<NavWorld>(engine);
-    engine.provide<NavWorld>(w);
-    engine.addSystem(w, kSystemOrder);
-    return *w;
+    return systemOf<NavWorld>(engine);
 }
 
 NavWorld::NavWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {

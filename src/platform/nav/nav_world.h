@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/system.h"
 #include "platform/engine/math.h"
 
 namespace tq {
@@ -65,7 +65,7 @@ class NavWorld : public System {
     // The engine's navigation: created, provided and added as a system
     // (order 100) on first use.
     static NavWorld& of(Engine& engine);
-    static constexpr int kSystemOrder = 100;
+    static constexpr int kSystemOrder = systemOrder::kNavigation;
 
     explicit NavWorld(Engine& engine);
     ~NavWorld() override;

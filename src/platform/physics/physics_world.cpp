@@ -21,6 +21,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/shape_cache.h"
@@ -331,11 +332,7 @@ struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
 // --- [world] -----------------------------------------------------------------
 
 PhysicsWorld& PhysicsWorld::of(Engine& engine) {
-    if (auto* w = engine.service<PhysicsWorld>()) return *w;
-    auto w = std::make_shared<PhysicsWorld>(engine);
-    engine.provide<PhysicsWorld>(w);
-    engine.addSystem(w, kSystemOrder);
-    return *w;
+    return systemOf<PhysicsWorld>(engine);
 }
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
