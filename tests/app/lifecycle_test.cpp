@@ -9,7 +9,7 @@
 #include "platform/engine/sqlite_store.h"
 #include "platform/engine/store.h"
 #include "platform/ui/naming.h"
-#include "progress/hunt_mission.h"
+#include "progress/mission/hunt_mission.h"
 
 namespace tq::app {
 namespace {
