@@ -13,7 +13,7 @@
 #include "platform/kit/weapon_state.h"
 #include "platform/ui/naming.h"
 #include "platform/ui/ui_system.h"
-#include "progress/mission_flow.h"
+#include "progress/mission/mission_flow.h"
 
 namespace tq::test {
 namespace {
