@@ -189,6 +189,7 @@ int run(const Options& o) {
     widgets.setScreenSize(o.windowWidth, o.windowHeight);
     widgets.setSafeArea(
         {o.safeArea.left, o.safeArea.top, o.safeArea.right, o.safeArea.bottom});
+    if (o.dpi) widgets.setDpi(*o.dpi);
     audio::AudioSystem::install(
         *engine, o.headless ? audio::AudioOutput::Silent : audio::AudioOutput::Device);
 
@@ -230,6 +231,9 @@ int run(const Options& o) {
             return 1;
         }
         engine->log().info("rendering through " + renderer->contextVersion());
+        float displayDpi = 0.f;
+        if (!o.dpi && !o.headless && SDL_GetDisplayDPI(0, &displayDpi, nullptr, nullptr) == 0)
+            widgets.setDpi(displayDpi);
         if (!o.headless) devices.start();
     }
 
