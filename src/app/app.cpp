@@ -225,8 +225,8 @@ void Run::installServices() {
     ads::HouseAdSettings adSettings = ads::HouseAdSettings::from(*settings_, e.log());
     adSettings.consentFile = beside / "consent.txt";
     ads::HouseAds::install(e, adSettings);
-    // Reminders in a file of their own beside the progress; headless runs
-    // show due ones in the game only.
+    // Reminders in the progress store (the file earlier versions kept them
+    // in is carried over once); headless runs show due ones in the game only.
     device::DesktopNotifications::install(e, {beside / "notifications.txt", !o_.headless});
     e.provide<device::ServicesCore>(std::make_shared<device::DesktopServicesCore>(e));
     // The desktop's "installed" apps, for the promotion banners' test.

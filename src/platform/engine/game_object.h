@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/engine/component.h"
-#include "platform/engine/object_pool.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/transform.h"
 
@@ -32,7 +31,7 @@ enum HideFlags : std::uint32_t {
 
 class GameObject : public Object {
   public:
-    using Components = detail::PooledVector<std::unique_ptr<Component>>;
+    using Components = std::vector<std::unique_ptr<Component>>;
 
     GameObject(Engine& engine, std::string name, std::uint64_t serial);
     ~GameObject() override;
