@@ -169,8 +169,8 @@ int run(const Options& o) {
     ads::HouseAdSettings adSettings = ads::HouseAdSettings::from(*settings, engine->log());
     adSettings.consentFile = store->path().parent_path() / "consent.txt";
     ads::HouseAds::install(*engine, adSettings);
-    // Reminders in a file of their own beside the progress; headless runs
-    // show due ones in the game only.
+    // Reminders in the progress store (the file earlier versions kept them
+    // in is carried over once); headless runs show due ones in the game only.
     device::DesktopNotifications::install(
         *engine, {store->path().parent_path() / "notifications.txt", !o.headless});
     engine->provide<device::ServicesCore>(std::make_shared<device::DesktopServicesCore>(*engine));

@@ -19,6 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/log.h"
+#include "platform/engine/sqlite_store.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,7 +125,10 @@ TEST_F(App, SettingsReachTheBackendsAndAnUnknownKeyExitsTwo) {
     EXPECT_NE(r.err.find("interstitial ad failed to load an ad with error : code 3: No fill."),
               std::string::npos)
         << r.err;
-    EXPECT_TRUE(fs::exists(dir / "d" / "notifications.txt")) << "the reminder is kept beside the progress";
+    tq::Log quiet;
+    EXPECT_EQ(tq::SqliteStore(dir / "d", quiet).reminders().size(), 1u)
+        << "the reminder is kept with the progress";
+    EXPECT_FALSE(fs::exists(dir / "d" / "notifications.txt")) << "one file of ours";
 }
 
 struct StartCase {

@@ -658,6 +658,8 @@ void Engine::step(double realDt) {
         performLoad(slot);
     }
     compact();
+    // 10. writes the disk refused earlier, tried again between frames
+    store_->update();
     inFrame_ = false;
 }
 
