@@ -111,7 +111,7 @@ BENCHMARK(BM_HerdJoins)
     ->Unit(benchmark::kMillisecond);
 
 // One doubling of a full crowd: 1,024 agents stand in 1,024 slots and one
-// more comes (the crowd grows to 2,048 and carries the 1,024 over).
+// more comes (the crowd is made again for 2,048 and all are placed again).
 constexpr int kGrowKey = 20;
 
 void BM_FullCrowdGrows(benchmark::State& state) {

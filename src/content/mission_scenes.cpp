@@ -47,8 +47,8 @@
 #include "platform/ui/naming.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
-#include "progress/hunt_mission.h"
-#include "progress/survival_mission.h"
+#include "progress/mission/hunt_mission.h"
+#include "progress/mission/survival_mission.h"
 
 namespace tq::content {
 

@@ -8,7 +8,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"
 #include "platform/ui/naming.h"
-#include "progress/hunt_mission.h"
+#include "progress/mission/hunt_mission.h"
 
 namespace tq::app {
 namespace {

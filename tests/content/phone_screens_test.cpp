@@ -14,7 +14,7 @@
 #include "platform/touch/virtual_stick.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
-#include "progress/mission_flow.h"
+#include "progress/mission/mission_flow.h"
 
 namespace tq::test {
 namespace {

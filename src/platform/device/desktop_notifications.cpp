@@ -69,7 +69,7 @@ long long toSeconds(std::chrono::system_clock::time_point t) {
 std::shared_ptr<DesktopNotifications> DesktopNotifications::install(Engine& engine, Options options) {
     auto n = std::make_shared<DesktopNotifications>(engine, std::move(options));
     engine.provide<LocalNotifications>(n);
-    engine.addSystem(n, 860);
+    engine.addSystem(n, systemOrder::kNotifications);
     return n;
 }
 

@@ -46,12 +46,9 @@ class GameObject : public Object {
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
-    // Physics layer [Limit: 0..31].
+    // Physics layer [Limit: 0..31]; one outside is refused, logged once.
     int layer() const { return layer_; }
-    void setLayer(int layer) {
-        assert(layer >= 0 && layer < 32 && "layers are 0..31");
-        layer_ = layer;
-    }
+    void setLayer(int layer);
 
     std::uint32_t hideFlags = kHideNone;  // HideFlags bits
 

@@ -109,7 +109,7 @@ struct FrameStats {
 
 class Renderer : public System {
   public:
-    static constexpr int kSystemOrder = 1000;
+    static constexpr int kSystemOrder = systemOrder::kRender;
     static constexpr int kMaxPointLights = 4;
 
     Renderer();

@@ -11,12 +11,7 @@
 namespace tq::ui {
 
 UiSystem& UiSystem::of(Engine& engine) {
-    if (auto* s = engine.service<UiSystem>()) return *s;
-    auto s = std::make_shared<UiSystem>(engine);
-    engine.provide<UiSystem>(s);
-    engine.provide<DrawListSource>(s);
-    engine.addSystem(s, kOrder);
-    return *s;
+    return systemOf<UiSystem>(engine);
 }
 
 void UiSystem::setScreenSize(int width, int height) {

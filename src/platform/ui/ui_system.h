@@ -36,8 +36,10 @@ class RectTransform;
 
 class UiSystem : public System, public DrawListSource {
   public:
-    // Runs after the scene's late updates and before the renderer (1000).
-    static constexpr int kOrder = 900;
+    // Runs after the scene's late updates and before the renderer.
+    static constexpr int kSystemOrder = systemOrder::kUi;
+    // The renderer finds the widgets' draw list under this name too.
+    using AlsoProvides = DrawListSource;
 
     explicit UiSystem(Engine& engine) : engine_(engine) {}
     // The engine's widget system, created and registered on first use.
