@@ -112,6 +112,7 @@ constexpr Syntax kSyntax[] = {
     {"key", Kind::Key, "WK"},
     {"axis", Kind::Axis, "WN"},
     {"touch", Kind::Touch, "FTXY"},
+    {"mouse", Kind::Mouse, "TXY"},
     {"set-int", Kind::SetInt, "WI"},
     {"set-text", Kind::SetText, "WQ"},
     {"clock", Kind::Clock, "H"},
@@ -159,6 +160,7 @@ std::string usageOf(const Syntax& s) {
     }
     if (s.kind == Kind::Axis) u = "axis NAME VALUE";
     if (s.kind == Kind::Touch) u = "touch ID down|move|up X Y";
+    if (s.kind == Kind::Mouse) u = "mouse down|move|up X Y";
     if (s.kind == Kind::ExpectStat) u = "expect-stat NAME <|<=|==|!=|>=|> VALUE";
     if (s.kind == Kind::ExpectTimeScale) u = "expect-time-scale VALUE";
     return u;
@@ -466,6 +468,7 @@ std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
             return 0;
         }
         case Kind::Key:
+            engine_.input().noteDevice(Input::Device::KeyboardMouse);
             switch (c.keyAction) {
                 case ScriptCommand::KeyAction::Down:
                     engine_.input().press(c.name);
@@ -501,6 +504,33 @@ std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
                     break;
                 case ScriptCommand::TouchAction::Up:
                     engine_.input().touchUp(id, at);
+                    break;
+            }
+            return 0;
+        }
+        case Kind::Mouse: {
+            // As the window's mouse arrives: the left button is the mouse's
+            // finger and the "Mouse Left" button together, in one frame.
+            const ui::UiSystem& ui = ui::UiSystem::of(engine_);
+            const Vec2 at(static_cast<float>(c.x * ui.screenWidth()),
+                          static_cast<float>(c.y * ui.screenHeight()));
+            Input& in = engine_.input();
+            in.noteDevice(Input::Device::KeyboardMouse);
+            const Vec2 was = in.mousePosition();
+            in.setMousePosition(at);
+            switch (c.touchAction) {
+                case ScriptCommand::TouchAction::Down:
+                    in.touchDown(Touch::kMouseFinger, at);
+                    in.press("Mouse Left");
+                    break;
+                case ScriptCommand::TouchAction::Move:
+                    if (in.rawButton("Mouse Left")) in.touchMove(Touch::kMouseFinger, at);
+                    in.addAxisDelta(axes::kMouseX, (at.x - was.x) / 10.f);
+                    in.addAxisDelta(axes::kMouseY, -(at.y - was.y) / 10.f);
+                    break;
+                case ScriptCommand::TouchAction::Up:
+                    in.touchUp(Touch::kMouseFinger, at);
+                    in.release("Mouse Left");
                     break;
             }
             return 0;

@@ -65,6 +65,7 @@ struct ScriptCommand {
         Key,
         Axis,
         Touch,
+        Mouse,
         SetInt,
         SetText,
         Clock,
