@@ -16,8 +16,10 @@
 #include "camera/camera_move.h"
 #include "ai/ai.h"
 #include "content/animal_agent.h"
+#include "content/hunt_craft.h"
 #include "content/mission_hud.h"
 #include "content/pond.h"
+#include "content/hud_art.h"
 #include "content/shot_feedback.h"
 #include "content/touch_hud.h"
 #include "frontend/touch_controls.h"
@@ -419,16 +421,21 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
             if (Transform* t = flow.CompletedPanel->transform().find("Box"))
                 if (Transform* l = t->find("HuntTally")) tally = l->gameObject().getComponent<ui::Text>();
         buildShotFeedback(e, c, flow, hud.rack.get(), hud.vitals.get(), tally);
-        GameObject& scope = widgets::cover(e, "Scope", c, Vec4(0.f, 0.f, 0.f, 0.55f));
-        widgets::panel(e, "ScopeH", scope, anchor::kCenter, {700.f, 2.f}, {0.f, 0.f},
-                       Vec4(0, 0, 0, 1));
-        // Upright line from top to bottom (less a margin), whatever the screen's shape.
-        auto* scopeV = widgets::panel(e, "ScopeV", scope, anchor::kCenter, {2.f, 0.f}, {0.f, 0.f},
-                                      Vec4(0, 0, 0, 1))
-                           .getComponent<ui::RectTransform>();
-        scopeV->anchorMin.y = 0.f;
-        scopeV->anchorMax.y = 1.f;
-        scopeV->sizeDelta.y = -20.f;
+        // The scope: a round lens as tall as the screen, black beyond it.
+        GameObject& scope = widgets::cover(e, "Scope", c, Vec4(0.f));
+        scope.getComponent<ui::Image>()->raycastTarget = false;
+        GameObject& lens = widgets::panel(e, "Lens", scope, anchor::kCenter, {720.f, 720.f});
+        ui::Image& glass = lens.addComponent<ui::Image>();
+        glass.texture = hud_art::scope();
+        glass.raycastTarget = false;
+        for (const char* side : {"LeftMask", "RightMask"}) {
+            GameObject& m = widgets::panel(e, side, scope, anchor::kCenter, {0.f, 0.f}, {0.f, 0.f},
+                                           Vec4(0.02f, 0.02f, 0.02f, 1.f));
+            m.getComponent<ui::Image>()->raycastTarget = false;
+        }
+        hud.zoomText = &widgets::label(e, "ZoomStep", scope, "", 22.f, anchor::kBottom,
+                                       {640.f, 34.f}, {0.f, -60.f}, ui::Align::MiddleCenter,
+                                       Vec4(0.9f, 0.92f, 0.85f, 1.f));
         scope.setActive(false);
         hud.scope = &scope;
         GameObject& cross = widgets::panel(e, "Crosshair", c, anchor::kCenter, {28.f, 28.f});
@@ -554,6 +561,9 @@ Controller& buildMission(Engine& e, int entries, int level, bool survival) {
     buildMaps(e, ground, flow.Maps, entries);
     buildPanels(e, flow, flow.Objectives, entries, level, survival);
     buildHud(e, flow, rig, arms, entries, level);
+    if (GameObject* hud = e.find("HUD"))
+        if (GameObject* controls = e.findIncludingInactive("HUD/ControlPanel"))
+            addHuntCraft(e, rig, arms, *hud, *controls, level, survival);
     return flow;
 }
 

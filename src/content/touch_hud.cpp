@@ -87,19 +87,25 @@ TouchControls& buildTouchControls(Engine& e, GameObject& panel, AimZoom* aimZoom
     buttons.getComponent<ui::RectTransform>()->stretch();
     GameObject& captions = widgets::panel(e, "Captions", panel, anchor::kCenter, {0.f, 0.f});
     captions.getComponent<ui::RectTransform>()->stretch();
+    tc.buttonGroup = &buttons;
+    tc.captionGroup = &captions;
     for (const TouchControlSpec& spec : touchControlSpecs()) {
         const std::string name = spec.name;
-        if (name == "MoveStick") continue;
-        const Look look = lookOf(name);
-        GameObject& b = widgets::panel(e, name, buttons, anchor::kCenter, {96.f, 96.f});
-        round(e, b, look.fill);
-        b.addComponent<touch::TouchButton>().buttonName = name;
-        ui::Text& t = widgets::label(e, name, captions, look.caption, name == "Fire" ? 26.f : 17.f,
-                                     anchor::kCenter, {96.f, 96.f});
-        t.face = ui::FontFace::Bold;
-        tc.controls.push_back({name, &b, &t.gameObject()});
+        if (const Look look = lookOf(name); look.caption[0]) addTouchControl(e, tc, spec.name, look.caption);
     }
     return tc;
+}
+
+ui::Text& addTouchControl(Engine& e, TouchControls& tc, const char* name, const char* caption) {
+    const Look look = lookOf(name);
+    GameObject& b = widgets::panel(e, name, *tc.buttonGroup, anchor::kCenter, {96.f, 96.f});
+    round(e, b, look.fill);
+    b.addComponent<touch::TouchButton>().buttonName = name;
+    ui::Text& t = widgets::label(e, name, *tc.captionGroup, caption, 17.f, anchor::kCenter,
+                                 {96.f, 96.f});
+    t.face = ui::FontFace::Bold;
+    tc.controls.push_back({name, &b, &t.gameObject()});
+    return t;
 }
 
 }  // namespace tq::content

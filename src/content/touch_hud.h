@@ -7,6 +7,9 @@
 #include "platform/engine/engine.h"
 
 namespace tq {
+namespace ui {
+class Text;
+}
 class AimZoom;
 class TouchControls;
 }  // namespace tq
@@ -14,5 +17,10 @@ class TouchControls;
 namespace tq::content {
 
 TouchControls& buildTouchControls(Engine& e, GameObject& controlPanel, AimZoom* aimZoom);
+// A round button for the touch layout's control `name` (an entry of
+// touchControlSpecs()), pressing the Input button of that name; its caption
+// is returned for those who change it.
+ui::Text& addTouchControl(Engine& e, TouchControls& controls, const char* name,
+                          const char* caption);
 
 }  // namespace tq::content

@@ -35,6 +35,9 @@ class TouchControls : public Component {
     Ref<GameObject> pauseButton;
     std::vector<Ref<GameObject>> topButtons;  // left of the pause button (the auto-fire toggle)
     Ref<AimZoom> aimZoom;
+    // Where round controls and their captions go (captions above every control).
+    Ref<GameObject> buttonGroup;
+    Ref<GameObject> captionGroup;
 
     // Places for this screen as last laid out.
     const TouchLayoutMap& places() const { return places_; }

@@ -21,11 +21,13 @@ const std::vector<TouchControlSpec> kSpecs = {
     {"NextWeapon", {21.f, 42.f}, 10.f, false, true},
     {"CameraToggle", {38.f, 44.f}, 10.f, false, true},
     {"Use", {55.f, 40.f}, 10.f, false, true},
+    {"Binoculars", {62.f, 9.f}, 10.f, false, true},
+    {"Lure", {62.f, 25.f}, 10.f, false, true},
     {"Zoom", {9.f, 35.f}, 10.f, true, false},
     {"HoldBreath", {31.f, 29.f}, 10.f, true, false},
     // The move stick's base, at rest; it comes to the left thumb wherever
     // it lands in its zone.
-    {"MoveStick", {-22.f, 22.f}, 24.f, false, true},
+    {"MoveStick", {-20.f, 21.f}, 22.f, false, true},
 };
 
 float clampSize(float mm, const TouchScreen& s) {

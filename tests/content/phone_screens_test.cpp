@@ -116,9 +116,10 @@ TEST_P(PhoneScreens, KeepTheHudInsideTheSafeAreaAndFingerSized) {
             << name << " under " << (hit ? pathOf(*hit) : "nothing");
     }
     std::sort(controls.begin(), controls.end());
-    EXPECT_EQ(controls, (std::vector<std::string>{"Aim", "AutoFireOn", "CameraToggle", "Crouch",
-                                                  "Fire", "Jump", "NextWeapon", "PauseButton",
-                                                  "Reload", "Sprint", "StickBase", "Use"}));
+    EXPECT_EQ(controls,
+              (std::vector<std::string>{"Aim", "AutoFireOn", "Binoculars", "CameraToggle",
+                                        "Crouch", "Fire", "Jump", "Lure", "NextWeapon",
+                                        "PauseButton", "Reload", "Sprint", "StickBase", "Use"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Content, PhoneScreens, ::testing::ValuesIn(phoneCases()), caseName);

@@ -17,11 +17,12 @@ struct Screen {
 };
 
 // 2400x1080 at 6.6" less a 120-pixel notch, 1600x720 at 6.5", 1280x720 at 5"
-// and a desktop window at 160 DPI.
+// (also less a 120-pixel notch) and a desktop window at 160 DPI.
 const Screen kScreens[] = {
     {"phone2400notch", {{2280.f, 1080.f}, 400.f}},
     {"phone1600", {{1600.f, 720.f}, 270.f}},
     {"phone1280", {{1280.f, 720.f}, 294.f}},
+    {"phone1280notch", {{1160.f, 720.f}, 294.f}},
     {"desktop1280", {{1280.f, 720.f}, 160.f}},
 };
 
@@ -43,10 +44,14 @@ TEST_P(DefaultLayout, FitsTheScreenFingerSizedWithoutOverlap) {
         EXPECT_LE(ra.max().x, s.screen.size.x + 0.01f) << a.name;
         EXPECT_LE(ra.max().y, s.screen.size.y + 0.01f) << a.name;
         EXPECT_GE(ra.size.x, finger) << a.name;
-        // The right thumb's controls stay on its side (the left one's when mirrored).
+        // The right thumb's controls stay on its side of the stick (the left
+        // one's when mirrored).
         if (std::string(a.name) != "MoveStick") {
-            const bool onRight = ra.center().x > 0.5f * s.screen.size.x;
-            EXPECT_EQ(onRight, !leftHanded) << a.name;
+            const ui::Rect stick = placeRect(places.at("MoveStick"), s.screen);
+            if (leftHanded)
+                EXPECT_LT(ra.max().x, stick.min.x) << a.name;
+            else
+                EXPECT_GT(ra.min.x, stick.max().x) << a.name;
         }
         for (const TouchControlSpec& b : touchControlSpecs()) {
             if (&a >= &b || !shownTogether(a, b)) continue;

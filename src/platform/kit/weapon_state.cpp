@@ -9,6 +9,7 @@
 #include "platform/engine/engine.h"
 #include "platform/kit/damage_receiver.h"
 #include "platform/kit/input_mapper.h"
+#include "platform/kit/kit_hooks.h"
 #include "platform/kit/look_controller.h"
 #include "platform/kit/player_motor.h"
 #include "platform/kit/player_vitals.h"
@@ -136,7 +137,10 @@ void WeaponState::shoot() {
             continue;
         }
         const bool wasDead = receiver->dead;
-        receiver->ApplyDamage(damage, dir, hit.point, attacker, false);
+        const auto& placed = kit::hooks().shotDamage;
+        const float dealt =
+            placed ? placed({this, object, origin, dir, hit.point, hit.distance}) : damage;
+        receiver->ApplyDamage(dealt, dir, hit.point, attacker, false);
         if (!result.hit) {
             result.distance = hit.distance;
             result.point = hit.point;
