@@ -11,10 +11,13 @@
 #include <iostream>
 #include <optional>
 
+#include "app/frame_pacer.h"
 #include "app/lifecycle.h"
 #include "app/script.h"
 #include "content/scenes.h"
 #include "frontend/fire_mode_settings.h"
+#include "frontend/game_settings.h"
+#include "frontend/settings_panel.h"
 #include "platform/ads/house_ads.h"
 #include "platform/device/android_bridge.h"
 #include "platform/device/desktop_notifications.h"
@@ -163,6 +166,7 @@ class Run {
     std::unique_ptr<AppLifecycle> lifecycle_;
     sdl::Window window_;
     sdl::InputBackend devices_;
+    FramePacer pacer_;
     std::unique_ptr<ScriptRunner> runner_;
     double fixedDt_ = 0.0;  // 0: real time
 };
@@ -212,6 +216,7 @@ void Run::startEngine() {
         o_.dataDir ? *o_.dataDir : SqliteStore::defaultDirectory(), engine_->log());
     engine_->setStore(store_.get());
     engine_->log().info("progress is kept in \"" + store_->path().string() + "\"");
+    GameSettings::current() = GameSettings::load(*store_, engine_->log());
 }
 
 void Run::installServices() {
@@ -251,6 +256,7 @@ void Run::installPresentation() {
     if (o_.dpi) widgets_->setDpi(*o_.dpi);
     audio::AudioSystem::install(
         e, o_.headless ? audio::AudioOutput::Silent : audio::AudioOutput::Device);
+    SettingsPanel::applyAudio(e, GameSettings::current());
 }
 
 std::optional<int> Run::loadFirstScene() {
@@ -379,7 +385,11 @@ void Run::playOneFrame(double realDt, std::uint64_t& scriptFrames, double& since
             std::cout << statsLine(renderer_->stats()) << std::endl;
         }
     }
-    if (window_.isOpen() && !o_.headless) window_.swap();
+    if (window_.isOpen() && !o_.headless) {
+        window_.swap();
+        // The player's cap; scripted runs at a fixed frame time go flat out.
+        if (fixedDt_ <= 0.0) pacer_.wait(GameSettings::current().frameCap);
+    }
 }
 
 int Run::finish(int exitCode) {

@@ -22,6 +22,7 @@
 #include "content/hud_art.h"
 #include "content/shot_feedback.h"
 #include "content/touch_hud.h"
+#include "frontend/settings_applier.h"
 #include "frontend/touch_controls.h"
 #include "content/widgets.h"
 #include "frontend/fire_mode_settings.h"
@@ -29,6 +30,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/heightmap.h"
 #include "platform/kit/aim_zoom.h"
+#include "platform/kit/look_controller.h"
 #include "platform/kit/arm_player.h"
 #include "platform/kit/kit_layers.h"
 #include "platform/kit/npc_roster.h"
@@ -561,6 +563,9 @@ Controller& buildMission(Engine& e, int entries, int level, bool survival) {
     buildMaps(e, ground, flow.Maps, entries);
     buildPanels(e, flow, flow.Objectives, entries, level, survival);
     buildHud(e, flow, rig, arms, entries, level);
+    SettingsApplier& settings = manager.addComponent<SettingsApplier>();
+    settings.aimZoom = rig.aimZoom;
+    settings.look = rig.look;
     if (GameObject* hud = e.find("HUD"))
         if (GameObject* controls = e.findIncludingInactive("HUD/ControlPanel"))
             addHuntCraft(e, rig, arms, *hud, *controls, level, survival);

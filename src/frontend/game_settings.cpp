@@ -73,14 +73,14 @@ GameSettings& GameSettings::current() {
 QualityLevel qualityLevel(GameSettings::Quality q) {
     switch (q) {
         case GameSettings::Quality::Low:
-            return {1024, 256, 110.f};
+            return {512, 256, 110.f};
         case GameSettings::Quality::Medium:
-            return {2048, 512, 170.f};
+            return {1024, 512, 170.f};
         case GameSettings::Quality::High:
         case GameSettings::Quality::Auto:
             break;
     }
-    return {4096, 1024, 240.f};
+    return {2048, 1024, 240.f};
 }
 
 GameSettings::Quality qualityForFrameTime(double meanSeconds) {
