@@ -30,6 +30,7 @@
 #include "platform/engine/sqlite_store.h"
 #include "platform/nav/nav_world.h"
 #include "platform/render/renderer.h"
+#include "platform/sdl/sdl_haptics.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/window.h"
 #include "platform/ui/ui_system.h"
@@ -300,7 +301,13 @@ std::optional<int> Run::openWindow() {
     float displayDpi = 0.f;
     if (!o_.dpi && !o_.headless && SDL_GetDisplayDPI(0, &displayDpi, nullptr, nullptr) == 0)
         widgets_->setDpi(displayDpi);
-    if (!o_.headless) devices_.start();
+    if (!o_.headless) {
+        devices_.start();
+        if (auto rumble = sdl::SdlHaptics::open()) {
+            engine_->provide<device::Haptics>(rumble);
+            engine_->log().info("vibration through SDL");
+        }
+    }
     return std::nullopt;
 }
 

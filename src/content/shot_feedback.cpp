@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frontend/game_settings.h"
 #include "platform/audio/audio_source.h"
+#include "platform/device/haptics.h"
 #include "platform/audio/synth.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/store.h"
@@ -49,6 +51,11 @@ void ShotFeedback::onCreate() {
                                             log());
 }
 
+void ShotFeedback::buzz(float strength, float seconds) {
+    if (!GameSettings::current().vibration) return;
+    if (auto* h = engine().service<device::Haptics>()) h->rumble(strength, seconds);
+}
+
 void ShotFeedback::takeShots(WeaponState& w, double now) {
     if (&w != weapon_) {
         weapon_ = &w;
@@ -75,6 +82,7 @@ void ShotFeedback::takeShots(WeaponState& w, double now) {
             }
         }
         if (out) out->playOneShot(r.killed ? killClip_ : hitClip_);
+        buzz(r.killed ? 0.6f : 0.35f, r.killed ? 0.18f : 0.08f);
         return;
     }
     if (out) out->playOneShot(missClip_);
@@ -90,6 +98,7 @@ void ShotFeedback::showDamage(double now) {
     if (v->hitCount != seenHits_) {
         seenHits_ = v->hitCount;
         damageUntil_ = now + damageSeconds;
+        buzz(0.8f, 0.25f);
         // Which side of the view the blow came from.
         const render::Camera* cam = render::Camera::main(engine());
         const Transform& view = cam ? cam->transform() : v->transform();

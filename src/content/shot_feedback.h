@@ -65,6 +65,8 @@ class ShotFeedback : public Component {
   private:
     void takeShots(WeaponState& w, double now);
     void showDamage(double now);
+    // The device's vibration, when the player has it on.
+    void buzz(float strength, float seconds);
     audio::ClipPtr hitClip_, killClip_, missClip_;
     const WeaponState* weapon_ = nullptr;
     int seenShots_ = 0;
