@@ -94,6 +94,17 @@ TEST_F(CameraFrame, AllocatesNothingOnceWarm) {
     engine.createObject("Close").addComponent<Bracket>().opens = false;
     countOver(120);  // warm: first asks fill the engine's per-type lists
     EXPECT_EQ(countOver(120), 0) << "the view's frame allocated";
+    // The whole frame around it too: input, updates, the systems (physics,
+    // navigation) and what the engine does between them.
+    long whole = 0;
+    for (int i = 0; i < 120; ++i) {
+        gAllocations = 0;
+        gCounting = true;
+        engine.step(1.0 / 60);
+        gCounting = false;
+        whole += gAllocations.load();
+    }
+    EXPECT_EQ(whole, 0) << "the frame allocated";
 }
 
 }  // namespace
