@@ -16,6 +16,7 @@
 #include "camera/camera_move.h"
 #include "ai/ai.h"
 #include "content/animal_agent.h"
+#include "content/hunt_craft.h"
 #include "content/mission_hud.h"
 #include "content/pond.h"
 #include "content/widgets.h"
@@ -576,6 +577,9 @@ Controller& buildMission(Engine& e, int entries, int level, bool survival) {
     buildMaps(e, ground, flow.Maps, entries);
     buildPanels(e, flow, flow.Objectives, entries, level, survival);
     buildHud(e, flow, rig, arms, entries, level);
+    if (GameObject* hud = e.find("HUD"))
+        if (GameObject* controls = e.findIncludingInactive("HUD/ControlPanel"))
+            addHuntCraft(e, rig, arms, *hud, *controls, level, survival);
     return flow;
 }
 
