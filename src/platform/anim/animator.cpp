@@ -24,10 +24,12 @@ void AnimatorSystem::remove(Animator& a) {
 
 void AnimatorSystem::simulate(Engine& engine) {
     const float dt = engine.time().deltaTime;
-    // Hooks may switch animators off; walk a copy of the handles.
-    std::vector<Ref<Animator>> now = animators_;
-    for (const Ref<Animator>& r : now)
+    // Hooks may switch animators off; walk a copy of the handles (whose
+    // storage stays from frame to frame: nothing is allocated once warm).
+    frame_.assign(animators_.begin(), animators_.end());
+    for (const Ref<Animator>& r : frame_)
         if (Animator* a = r.get(); a && a->isActiveAndEnabled()) a->advance(dt);
+    frame_.clear();
 }
 
 // --- the animator ----------------------------------------------------------------
