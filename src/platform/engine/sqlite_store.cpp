@@ -1,10 +1,11 @@
 // The SQLite progress store, in the order a run meets it:
 //   schema and error kinds ........ kSchema, isUnavailable(), refusesTheValue()
-//   opening ....................... open(), openFile(), openReadOnly(), waitForLock()
+//   opening ....................... open(), openFile(), openReadOnly(), readJournalCopy(),
+//                                   waitForLock()
 //   is the file ours .............. checkHealthy(), useTable(), moveAside()
 //   reading ....................... load(), loadReminders()
 //   writing ....................... setInt(), setString(), persist(), writePending()
-//   later frames .................. update(), retryPending(), fileReplaced()
+//   later frames .................. update(), retryPending(), fileReplaced(), startAfresh()
 #include "platform/engine/sqlite_store.h"
 
 #include <sqlite3.h>
