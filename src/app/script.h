@@ -159,6 +159,20 @@ class ScriptRunner {
     std::uint64_t execute(const ScriptCommand& c);
     void fail(const ScriptCommand& c, const std::string& found);
 
+    // The commands, one step each.
+    std::uint64_t framesOf(const ScriptCommand& c) const;  // frames, wait
+    void click(const ScriptCommand& c);
+    void sendInput(const ScriptCommand& c);  // key, axis, touch
+    void setWorld(const ScriptCommand& c);   // set-int, set-text, clock
+    void screenshot(const ScriptCommand& c);
+    void sendAway(bool away);  // background, foreground
+    // The checks; each fails the run with what it found.
+    void expectStored(const ScriptCommand& c);  // expect-int, expect-text
+    void expectObject(const ScriptCommand& c);  // expect-active, -interactable, -label
+    void expectScene(const ScriptCommand& c);
+    void expectLog(const ScriptCommand& c);
+    void expectStat(const ScriptCommand& c);
+
     Engine& engine_;
     Script script_;
     double frameTime_;
