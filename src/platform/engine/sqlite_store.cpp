@@ -419,6 +419,7 @@ bool SqliteStore::useTable() {
     // Keep what can be read, put the file aside untouched, start afresh.
     load();
     const auto salvaged = values_;
+    remindersDirty_ = !reminders_.empty();
     closeDb();
     moveAside("its progress table has the wrong shape: " + problem);
     if (movedAside_.empty() || !openFile(false, Mode::Shared)) {
