@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  g++ cmake ninja-build pkg-config clang-format
+  g++ cmake ninja-build pkg-config clang-format ccache
   # engine libraries
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev librecast-dev
   libopenal-dev libsqlite3-dev libcurl4-openssl-dev libstb-dev libnotify-dev

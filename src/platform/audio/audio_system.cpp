@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/audio/audio_source.h"
+#include "platform/engine/engine.h"
 
 namespace tq::audio {
 
@@ -132,8 +133,7 @@ AudioSystem::~AudioSystem() {
 }
 
 AudioSystem& AudioSystem::of(Engine& engine) {
-    if (auto* s = engine.service<AudioSystem>()) return *s;
-    return install(engine, AudioOutput::Silent);
+    return systemOf<AudioSystem>(engine, AudioOutput::Silent);
 }
 
 AudioSystem& AudioSystem::install(Engine& engine, AudioOutput output) {
@@ -143,10 +143,7 @@ AudioSystem& AudioSystem::install(Engine& engine, AudioOutput output) {
                 "sound: already set up; install the output before any source is created");
         return *s;
     }
-    auto s = std::make_shared<AudioSystem>(engine, output);
-    engine.provide<AudioSystem>(s);
-    engine.addSystem(s, kOrder);
-    return *s;
+    return systemOf<AudioSystem>(engine, output);
 }
 
 void AudioSystem::add(AudioSource& s) {

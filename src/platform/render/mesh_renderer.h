@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/engine/component.h"
-#include "platform/engine/object_pool.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 
@@ -22,7 +21,7 @@ class MeshRenderer : public Component {
 
     std::shared_ptr<Mesh> mesh;
     // Empty slots are allowed and skipped.
-    detail::PooledVector<std::shared_ptr<Material>> sharedMaterials;
+    std::vector<std::shared_ptr<Material>> sharedMaterials;
     // Drawn into the sun's shadow map when the scene has shadows.
     bool castShadows = true;
     // A skinned mesh's pose: one skinning matrix per joint (the joint's place

@@ -174,6 +174,14 @@ void Renderer::setScreenSize(int width, int height) {
 // --- [frame] ---------------------------------------------------------------------
 
 void Renderer::render(Engine& engine) {
+    if (drawEveryFrame_) {
+        drawNow(engine);
+        return;
+    }
+    debugLines_.clear();  // guide lines last a frame, drawn or not
+}
+
+void Renderer::drawNow(Engine& engine) {
     if (!gpu_) {
         debugLines_.clear();
         return;
@@ -713,7 +721,8 @@ bool saveScreenshot(Engine& engine, const std::filesystem::path& file) {
                            "a screenshot is asked for at start-up)");
         return false;
     }
-    if (r->framesRendered() == 0) r->render(engine);
+    // Drawn now when no frame was, or when frames are drawn only for captures.
+    if (r->framesRendered() == 0 || !r->drawsEveryFrame()) r->drawNow(engine);
     std::string error;
     if (!writePng(r->readScreen(), file, &error)) {
         engine.log().error("no screenshot \"" + file.string() + "\": " + error);

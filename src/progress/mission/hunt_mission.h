@@ -2,7 +2,7 @@
 // Runs one hunting level of the hunting scene (build index 5): the pieces of
 // the current level index, its level camera, and the small banner.
 
-#include "progress/mission_flow.h"
+#include "progress/mission/mission_flow.h"
 
 namespace tq {
 

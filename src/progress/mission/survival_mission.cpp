@@ -1,4 +1,4 @@
-#include "progress/survival_mission.h"
+#include "progress/mission/survival_mission.h"
 
 #include "progress/keys.h"
 

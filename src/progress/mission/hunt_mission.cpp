@@ -1,4 +1,4 @@
-#include "progress/hunt_mission.h"
+#include "progress/mission/hunt_mission.h"
 
 #include "progress/keys.h"
 #include "services/ads_manager.h"

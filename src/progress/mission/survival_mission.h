@@ -2,7 +2,7 @@
 // Runs the survival mission (build index 4): the hunt's flow without level
 // cameras and without a banner at creation.
 
-#include "progress/mission_flow.h"
+#include "progress/mission/mission_flow.h"
 
 namespace tq {
 

@@ -1,13 +1,13 @@
-#include "progress/mission_flow.h"
+#include "progress/mission/mission_flow.h"
 
 #include <string>
 
-#include "frontend/lock_manager_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/kit/npc_roster.h"
 #include "platform/ui/text.h"
 #include "progress/coins.h"
 #include "progress/keys.h"
+#include "progress/level_index.h"
 #include "services/ads_manager.h"
 
 namespace tq {
@@ -30,7 +30,7 @@ MissionFlow::MissionFlow() {
     expose("FailedGame", [this] { FailedGame(); });
 }
 
-int MissionFlow::levelIndex() { return LockManagerManager::Levels; }
+int MissionFlow::levelIndex() { return progress::currentLevelIndex; }
 
 void MissionFlow::showEntry(const std::vector<Ref<GameObject>>& array, const char* field,
                             bool show) {

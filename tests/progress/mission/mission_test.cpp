@@ -13,9 +13,9 @@
 #include "platform/kit/npc_roster.h"
 #include "platform/kit/player_vitals.h"
 #include "platform/ui/text.h"
-#include "progress/hunt_mission.h"
+#include "progress/mission/hunt_mission.h"
 #include "progress/keys.h"
-#include "progress/survival_mission.h"
+#include "progress/mission/survival_mission.h"
 #include "services/ads_manager.h"
 
 namespace tq {
