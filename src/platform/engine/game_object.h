@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/engine/component.h"
-#include "platform/engine/object_pool.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/transform.h"
 
@@ -32,7 +31,7 @@ enum HideFlags : std::uint32_t {
 
 class GameObject : public Object {
   public:
-    using Components = detail::PooledVector<std::unique_ptr<Component>>;
+    using Components = std::vector<std::unique_ptr<Component>>;
 
     GameObject(Engine& engine, std::string name, std::uint64_t serial);
     ~GameObject() override;
@@ -149,5 +148,11 @@ class GameObject : public Object {
     std::uint64_t serial_;
     Components components_;
 };
+
+// Shows or hides `object` when there is one: a screen that lacks a piece
+// still shows the rest.
+inline void setShown(GameObject* object, bool shown) {
+    if (object) object->setActive(shown);
+}
 
 }  // namespace tq
