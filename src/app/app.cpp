@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -28,6 +29,12 @@
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/window.h"
 #include "platform/ui/ui_system.h"
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+#include "platform/web/browser.h"
+#endif
 
 #ifndef TQ_VERSION
 #define TQ_VERSION "dev"
@@ -65,10 +72,24 @@ std::optional<bool> backgroundChange(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return true;
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return false;
+#if defined(__EMSCRIPTEN__)
+            // The page hidden (another tab, the phone's home screen) and shown.
+            if (e.window.event == SDL_WINDOWEVENT_HIDDEN) return true;
+            if (e.window.event == SDL_WINDOWEVENT_SHOWN) return false;
+#endif
             return std::nullopt;
         default:
             return std::nullopt;
     }
+}
+
+// The browser keeps progress in the folder its page mounts on IndexedDB.
+std::filesystem::path defaultDataDirectory() {
+#if defined(__EMSCRIPTEN__)
+    return web::kStorageDirectory;
+#else
+    return SqliteStore::defaultDirectory();
+#endif
 }
 
 bool isIndex(const std::string& s) {
@@ -158,9 +179,14 @@ int run(const Options& o) {
     engine->log().addSink(std::make_shared<StderrSink>());
 
     auto store = std::make_unique<SqliteStore>(
-        o.dataDir ? *o.dataDir : SqliteStore::defaultDirectory(), engine->log());
+        o.dataDir ? *o.dataDir : defaultDataDirectory(), engine->log());
     engine->setStore(store.get());
     engine->log().info("progress is kept in \"" + store->path().string() + "\"");
+#if defined(__EMSCRIPTEN__)
+    if (!web::storagePersists())
+        engine->log().error("this browser refused to keep data (private mode or no room): "
+                            "progress lasts until the page is closed");
+#endif
     // Slow navigation bakes are kept beside the progress.
     NavWorld::of(*engine).setCacheDirectory(store->path().parent_path() / "navcache");
     FireModeSettings::installGameHooks();
@@ -250,22 +276,29 @@ int run(const Options& o) {
         runner = std::make_unique<ScriptRunner>(*engine, std::move(*script),
                                                 fixedDt > 0 ? fixedDt : 1.0 / 60.0, hooks);
     }
+    [[maybe_unused]] std::uint64_t syncedCommits = store->commits();
     std::uint64_t scriptFrames = 0;  // frames to run before the script's next command
     double sinceStats = 0.0;         // real seconds since the last --stats line
     int exitCode = 0;
     auto last = std::chrono::steady_clock::now();
-    while (!gStop.load() && !engine->quitRequested()) {
-        if (o.frames && engine->time().frameCount >= *o.frames) break;
+    // One frame; false when the run is over.
+    auto frame = [&]() -> bool {
+        if (gStop.load() || engine->quitRequested()) return false;
+        if (o.frames && engine->time().frameCount >= *o.frames) return false;
         if (runner && scriptFrames == 0 && runner->state() == ScriptRunner::State::Running) {
             scriptFrames = runner->advance();
             if (runner->state() == ScriptRunner::State::Failed) {
                 std::cerr << "timberline: " << runner->failure() << "\n";
                 exitCode = 1;
-                break;
+                return false;
             }
-            if (runner->state() == ScriptRunner::State::Quit) break;
+            if (runner->state() == ScriptRunner::State::Quit) return false;
+#if defined(__EMSCRIPTEN__)
+            // The page's automation reads the console for this line.
+            if (runner->state() == ScriptRunner::State::Finished) std::cout << "PASS" << std::endl;
+#endif
             // Headless, the run is the script; a window stays open for the player.
-            if (runner->state() == ScriptRunner::State::Finished && o.headless) break;
+            if (runner->state() == ScriptRunner::State::Finished && o.headless) return false;
         }
         if (window.isOpen() && !o.headless) {
             SDL_Event e;
@@ -275,7 +308,7 @@ int run(const Options& o) {
                 if (devices.handle(e, engine->input())) requestStop();
             }
             devices.frame(engine->input());
-            if (gStop.load()) break;
+            if (gStop.load()) return false;
         }
         auto now = std::chrono::steady_clock::now();
         double realDt = fixedDt > 0 ? fixedDt : std::chrono::duration<double>(now - last).count();
@@ -291,7 +324,16 @@ int run(const Options& o) {
             std::cout << statsLine(renderer->stats()) << std::endl;
         }
         if (window.isOpen() && !o.headless) window.swap();
-    }
+#if defined(__EMSCRIPTEN__)
+        // What the frame committed goes on to IndexedDB (one copy in flight).
+        if (store->commits() != syncedCommits) {
+            syncedCommits = store->commits();
+            web::syncStorage();
+        }
+#endif
+        return true;
+    };
+    auto finish = [&]() -> int {
 
     if (o.screenshot && !render::saveScreenshot(*engine, *o.screenshot)) exitCode = 1;
     // A script cut short by a signal did not do what it was asked to.
@@ -306,6 +348,25 @@ int run(const Options& o) {
     window.close();
     SDL_Quit();
     return exitCode;
+    };
+#if defined(__EMSCRIPTEN__)
+    // The browser calls each frame from its animation frame; this never
+    // returns and its locals stay where they are until the page goes.
+    static std::function<void()> browserFrame;
+    browserFrame = [&] {
+        if (frame()) return;
+        emscripten_cancel_main_loop();
+        const int code = finish();
+        if (o.script) std::cout << (code == 0 ? "PASS" : "FAIL") << std::endl;
+        web::syncStorage();
+    };
+    emscripten_set_main_loop([] { browserFrame(); }, 0, 1);
+    return 0;
+#else
+    while (frame()) {
+    }
+    return finish();
+#endif
 }
 
 int main(int argc, char** argv) {

@@ -334,9 +334,16 @@ bool SqliteStore::useTable() {
 }
 
 void SqliteStore::useJournal() {
+#if defined(__EMSCRIPTEN__)
+    // In the browser the file lives in memory and is copied to IndexedDB
+    // between frames: a rollback journal leaves the whole state in the one
+    // file after every commit (and WAL would want shared memory).
+    exec(db_, "PRAGMA journal_mode=DELETE");
+#else
     // WAL: a committed write is in the journal file before the call returns;
     // NORMAL sync keeps it through a crash or kill of the process.
     exec(db_, "PRAGMA journal_mode=WAL");
+#endif
     exec(db_, "PRAGMA synchronous=NORMAL");
     if (options_.maxPageCount > 0) setMaxPageCount(options_.maxPageCount);
 }
@@ -490,7 +497,10 @@ void SqliteStore::persist(const std::string& key) {
     }
     if (dirty_.size() == 1) {
         // The usual case: one statement, committed on its own.
-        if (writeKey(key) == Write::Done) dirty_.clear();
+        if (writeKey(key) == Write::Done) {
+            dirty_.clear();
+            ++commits_;
+        }
         return;
     }
     // Earlier writes failed: retry them with this one in one transaction. A
@@ -512,6 +522,7 @@ void SqliteStore::persist(const std::string& key) {
         return;
     }
     dirty_.clear();
+    ++commits_;
 }
 
 void SqliteStore::flush() {

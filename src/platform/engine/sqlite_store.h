@@ -12,6 +12,7 @@
 // aside as `progress.db.corrupt-YYYYMMDD-HHMMSS` and a fresh store begins
 // (with whatever values the odd table still gave up).
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -52,6 +53,9 @@ class SqliteStore : public MemoryStore {
     void close();
 
     const std::filesystem::path& path() const { return path_; }
+    // Transactions committed to the file so far: a copy of the file made
+    // when this has moved holds them (the browser copies it to IndexedDB).
+    std::uint64_t commits() const { return commits_; }
     // True while writes reach the file.
     bool persistent() const { return db_ != nullptr && !sessionOnly_; }
     std::size_t pendingWrites() const { return dirty_.size(); }
@@ -88,6 +92,7 @@ class SqliteStore : public MemoryStore {
     sqlite3_stmt* upsert_ = nullptr;
     std::set<std::string, std::less<>> dirty_;
     bool closed_ = false;
+    std::uint64_t commits_ = 0;
     bool sessionOnly_ = false;  // the file is used read-only or not at all this run
 };
 
