@@ -17,7 +17,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
-#include "progress/hunt_mission.h"
+#include "progress/mission/hunt_mission.h"
 
 namespace {
 

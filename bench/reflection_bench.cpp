@@ -16,7 +16,7 @@
 #include "platform/engine/engine.h"
 #include "platform/render/renderer.h"
 #include "platform/sdl/window.h"
-#include "progress/hunt_mission.h"
+#include "progress/mission/hunt_mission.h"
 #include "offscreen_window.h"
 
 namespace {

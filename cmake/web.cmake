@@ -38,10 +38,10 @@ add_library(PkgConfig::EPOXY INTERFACE IMPORTED)  # WebGL 2 through <GLES3/gl3.h
 add_library(PkgConfig::OPENAL INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::OPENAL INTERFACE openal)
 
-# glm and stb are header-only: Debian's own headers, as on desktop, without
-# the rest of the host's include folder.
+# Header-only libraries are Debian's own headers, as on desktop, without the
+# rest of the host's include folder.
 set(TQ_WEB_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
-foreach(dir glm stb)
+foreach(dir glm stb toml++)
   file(MAKE_DIRECTORY ${TQ_WEB_HOST_HEADERS})
   if(NOT EXISTS ${TQ_WEB_HOST_HEADERS}/${dir})
     file(CREATE_LINK /usr/include/${dir} ${TQ_WEB_HOST_HEADERS}/${dir} SYMBOLIC)

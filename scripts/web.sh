@@ -26,8 +26,8 @@ export DEBIAN_FRONTEND=noninteractive
 # --- [packages] ----------------------------------------------------------------
 # The compiler, the browser the test drives, the tools that unpack and
 # configure Debian's sources, and the header-only libraries used as on desktop.
-PACKAGES=(emscripten chromium dpkg-dev tcl xz-utils cmake ninja-build python3
-          libglm-dev libstb-dev fonts-dejavu-core)
+PACKAGES=(emscripten chromium dpkg-dev tcl xz-utils cmake ninja-build python3 nodejs
+          libglm-dev libstb-dev nlohmann-json3-dev libtomlplusplus-dev fonts-dejavu-core)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -150,6 +150,18 @@ em_archive() {
   rm -rf "$objs"
 }
 
+# A CMake package file for a library built here without its own CMake:
+# config_file PACKAGE TARGET LIBRARY...
+config_file() {
+  local pkg=$1 target=$2 dir=$out/lib/cmake/$1; shift 2
+  mkdir -p "$dir"
+  {
+    echo "add_library($target INTERFACE IMPORTED)"
+    echo "target_include_directories($target INTERFACE \"$out/include\")"
+    for l in "$@"; do echo "target_link_libraries($target INTERFACE \"$out/lib/lib$l.a\")"; done
+  } >"$dir/${pkg}Config.cmake"
+}
+
 build_sdl2() {
   emcmake cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$out" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
@@ -178,6 +190,22 @@ build_recast() {
   done
 }
 
+# glTF reading only: the game's models carry no images, so stb_image stays out.
+build_tinygltf() {
+  mkdir -p "$out/host" && ln -sfn /usr/include/nlohmann "$out/host/nlohmann"
+  EXTRA_FLAGS="-I. -isystem $out/host -DTINYGLTF_NO_STB_IMAGE -DTINYGLTF_NO_STB_IMAGE_WRITE" \
+    em_archive tinygltf tiny_gltf.cpp
+  install -m644 tiny_gltf.h "$out/include/"
+  config_file TinyGLTF TinyGLTF::TinyGLTF tinygltf
+  rm -rf "$out/host"
+}
+
+build_meshoptimizer() {
+  EXTRA_FLAGS="" em_archive meshoptimizer $(ls src/*.cpp)
+  install -m644 src/meshoptimizer.h "$out/include/"
+  config_file meshoptimizer meshoptimizer::meshoptimizer meshoptimizer
+}
+
 # The amalgamation is made from the canonical sources (tclsh), then built
 # without threads (the page has one).
 build_sqlite() {
@@ -195,6 +223,8 @@ lib sdl2 libsdl2 build_sdl2
 lib bullet bullet build_bullet
 lib recast recastnavigation build_recast
 lib sqlite3 sqlite3 build_sqlite
+lib tinygltf tinygltf build_tinygltf
+lib meshoptimizer meshoptimizer build_meshoptimizer
 echo "web: libraries ready in $((SECONDS - t_libs)) s (cache $cache)"
 
 # --- [game] --------------------------------------------------------------------

@@ -83,6 +83,13 @@
   for (const key of ['seed', 'dt', 'scene']) {
     if (params.has(key)) args.push('--' + key, params.get(key));
   }
+  // Backend settings as on the command line (?set=KEY=VALUE, repeated). A
+  // page may fetch only what its own server allows, so "online" here means
+  // the game's own server answers, unless the address names another probe.
+  const settings = params.getAll('set');
+  if (!settings.some((s) => s.startsWith('probe.url=')))
+    settings.push('probe.url=' + new URL('manifest.webmanifest', location.href).href);
+  for (const s of settings) args.push('--set', s);
 
   // --- Loading progress ------------------------------------------------------
   const fill = document.querySelector('#loading .fill');

@@ -111,7 +111,7 @@ BENCHMARK(BM_HerdJoins)
     ->Unit(benchmark::kMillisecond);
 
 // One doubling of a full crowd: 1,024 agents stand in 1,024 slots and one
-// more comes (the crowd grows to 2,048 and carries the 1,024 over).
+// more comes (the crowd is made again for 2,048 and all are placed again).
 constexpr int kGrowKey = 20;
 
 void BM_FullCrowdGrows(benchmark::State& state) {
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
         }
     }
     if (gMs.count(kGrowKey))
-        std::printf("  one doubling of a full crowd, 1024 standing agents carried over: %.2f ms = "
+        std::printf("  one doubling of a full crowd, 1024 standing agents placed again: %.2f ms = "
                     "%.1f %% of a frame\n",
                     median(kGrowKey), share(median(kGrowKey)));
     for (bool above : {false, true}) {

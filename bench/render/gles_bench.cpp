@@ -18,7 +18,7 @@
 #include "platform/render/renderer.h"
 #include "platform/sdl/window.h"
 #include "platform/ui/ui_system.h"
-#include "progress/hunt_mission.h"
+#include "progress/mission/hunt_mission.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "platform/render/renderer.h"
 #include "platform/sdl/window.h"
 #include "platform/ui/ui_system.h"
-#include "progress/hunt_mission.h"
+#include "progress/mission/hunt_mission.h"
 #include "offscreen_window.h"
 
 // --- counting every operator new while a frame renders ---------------------------

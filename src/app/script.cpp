@@ -1,9 +1,13 @@
 #include "app/script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -108,6 +112,7 @@ constexpr Syntax kSyntax[] = {
     {"key", Kind::Key, "WK"},
     {"axis", Kind::Axis, "WN"},
     {"touch", Kind::Touch, "FTXY"},
+    {"mouse", Kind::Mouse, "TXY"},
     {"set-int", Kind::SetInt, "WI"},
     {"set-text", Kind::SetText, "WQ"},
     {"clock", Kind::Clock, "H"},
@@ -155,6 +160,7 @@ std::string usageOf(const Syntax& s) {
     }
     if (s.kind == Kind::Axis) u = "axis NAME VALUE";
     if (s.kind == Kind::Touch) u = "touch ID down|move|up X Y";
+    if (s.kind == Kind::Mouse) u = "mouse down|move|up X Y";
     if (s.kind == Kind::ExpectStat) u = "expect-stat NAME <|<=|==|!=|>=|> VALUE";
     if (s.kind == Kind::ExpectTimeScale) u = "expect-time-scale VALUE";
     return u;
@@ -350,30 +356,51 @@ ScriptParse parseScript(std::string_view text, std::string file, double frameTim
 ScriptParse loadScript(const std::filesystem::path& file, double frameTime) {
     namespace fs = std::filesystem;
     ScriptParse r;
+    const std::string name = "the script \"" + file.string() + "\"";
     std::error_code ec;
     if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
-        r.error = "the script \"" + file.string() + "\" is not a file";
+        r.error = name + " is not a file";
         return r;
     }
-    std::ifstream in(file, std::ios::binary);
+    // Read by hand: a stream throws on a read error, and a file that says
+    // nothing of its size (/proc) must not be taken whole.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = "cannot read " + name + ": " + std::strerror(errno);
+        return r;
+    }
     std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in.is_open() || in.bad()) {
-        r.error = "cannot read the script \"" + file.string() + "\"";
-        return r;
+    char buf[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            r.error = "cannot read " + name + ": " + std::strerror(errno);
+            break;
+        }
+        if (n == 0) break;
+        if (text.size() + static_cast<std::size_t>(n) > kScriptMaxBytes) {
+            r.error = name + " is larger than " + std::to_string(kScriptMaxBytes) +
+                      " bytes, the most a script may hold";
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
     }
+    ::close(fd);
+    if (!r.error.empty()) return r;
     return parseScript(text, file.string(), frameTime);
 }
 
 // --- running --------------------------------------------------------------------------
 
-ScriptRunner::ScriptRunner(Engine& engine, Script script, double frameTime, Hooks hooks)
+ScriptRunner::ScriptRunner(Engine& engine, Script script, double frameTime, Hooks hooks,
+                           std::shared_ptr<CaptureSink> logged)
     : engine_(engine),
       script_(std::move(script)),
       frameTime_(frameTime > 0 ? frameTime : 1.0 / 60.0),
       hooks_(std::move(hooks)),
-      log_(std::make_shared<CaptureSink>()) {
-    engine_.log().addSink(log_);
+      log_(logged ? logged : std::make_shared<CaptureSink>()) {
+    if (!logged) engine_.log().addSink(log_);
 }
 
 ScriptRunner::~ScriptRunner() { engine_.log().removeSink(log_); }
@@ -441,6 +468,7 @@ std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
             return 0;
         }
         case Kind::Key:
+            engine_.input().noteDevice(Input::Device::KeyboardMouse);
             switch (c.keyAction) {
                 case ScriptCommand::KeyAction::Down:
                     engine_.input().press(c.name);
@@ -480,6 +508,33 @@ std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
             }
             return 0;
         }
+        case Kind::Mouse: {
+            // As the window's mouse arrives: the left button is the mouse's
+            // finger and the "Mouse Left" button together, in one frame.
+            const ui::UiSystem& ui = ui::UiSystem::of(engine_);
+            const Vec2 at(static_cast<float>(c.x * ui.screenWidth()),
+                          static_cast<float>(c.y * ui.screenHeight()));
+            Input& in = engine_.input();
+            in.noteDevice(Input::Device::KeyboardMouse);
+            const Vec2 was = in.mousePosition();
+            in.setMousePosition(at);
+            switch (c.touchAction) {
+                case ScriptCommand::TouchAction::Down:
+                    in.touchDown(Touch::kMouseFinger, at);
+                    in.press("Mouse Left");
+                    break;
+                case ScriptCommand::TouchAction::Move:
+                    if (in.rawButton("Mouse Left")) in.touchMove(Touch::kMouseFinger, at);
+                    in.addAxisDelta(axes::kMouseX, (at.x - was.x) / 10.f);
+                    in.addAxisDelta(axes::kMouseY, -(at.y - was.y) / 10.f);
+                    break;
+                case ScriptCommand::TouchAction::Up:
+                    in.touchUp(Touch::kMouseFinger, at);
+                    in.release("Mouse Left");
+                    break;
+            }
+            return 0;
+        }
         case Kind::Clock:
             engine_.clock().advanceHours(c.number);
             return 0;
@@ -487,8 +542,8 @@ std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
             if (!hooks_.screenshot)
                 engine_.log().error("screenshot " + inQuotes(c.name) +
                                     ": nothing is rendered in this run");
-            else
-                hooks_.screenshot(c.name);  // a failure is logged and the script goes on
+            else if (!hooks_.screenshot(c.name))  // it logged why
+                fail(c, "the screenshot was not written");
             return 0;
         case Kind::Background:
         case Kind::Foreground: {

@@ -54,12 +54,7 @@ class SwayViewers {
   public:
     explicit SwayViewers(Engine& e) : engine_(e) {}
 
-    static SwayViewers& of(Engine& e) {
-        if (auto* v = e.service<SwayViewers>()) return *v;
-        auto v = std::make_shared<SwayViewers>(e);
-        e.provide<SwayViewers>(v);
-        return *v;
-    }
+    static SwayViewers& of(Engine& e) { return systemOf<SwayViewers>(e); }
 
     // True when some camera would show a sway at `p`, or there is no camera
     // to judge by.

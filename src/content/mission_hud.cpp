@@ -10,7 +10,7 @@
 #include "platform/kit/weapon_rack.h"
 #include "platform/kit/weapon_state.h"
 #include "platform/ui/text.h"
-#include "progress/mission_flow.h"
+#include "progress/mission/mission_flow.h"
 
 namespace tq::content {
 

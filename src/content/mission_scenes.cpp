@@ -16,6 +16,7 @@
 #include "camera/camera_move.h"
 #include "ai/ai.h"
 #include "content/animal_agent.h"
+#include "content/hunt_craft.h"
 #include "content/mission_hud.h"
 #include "content/pond.h"
 #include "content/widgets.h"
@@ -46,8 +47,8 @@
 #include "platform/ui/naming.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
-#include "progress/hunt_mission.h"
-#include "progress/survival_mission.h"
+#include "progress/mission/hunt_mission.h"
+#include "progress/mission/survival_mission.h"
 
 namespace tq::content {
 
@@ -568,6 +569,9 @@ Controller& buildMission(Engine& e, int entries, int level, bool survival) {
     buildMaps(e, ground, flow.Maps, entries);
     buildPanels(e, flow, flow.Objectives, entries, level, survival);
     buildHud(e, flow, rig, arms, entries, level);
+    if (GameObject* hud = e.find("HUD"))
+        if (GameObject* controls = e.findIncludingInactive("HUD/ControlPanel"))
+            addHuntCraft(e, rig, arms, *hud, *controls, level, survival);
     return flow;
 }
 

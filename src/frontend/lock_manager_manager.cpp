@@ -8,8 +8,6 @@
 
 namespace tq {
 
-std::int32_t LockManagerManager::Levels = 0;
-
 namespace {
 void setShown(const Ref<GameObject>& o, bool shown) {
     if (o) o->setActive(shown);

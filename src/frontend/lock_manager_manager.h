@@ -10,6 +10,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
+#include "progress/level_index.h"
 
 namespace tq {
 
@@ -20,8 +21,8 @@ class LockManagerManager : public Component {
     static constexpr double kLoadDelay = 4.0;          // game seconds
 
     // The chosen level, 1..15 once a level has been chosen; 0 until then.
-    // Lives for the process and survives every scene load.
-    static std::int32_t Levels;
+    // The index itself lives in progress/ so that missions read it from there.
+    static inline std::int32_t& Levels = progress::currentLevelIndex;
 
     std::vector<Ref<GameObject>> Lock;  // Lock[i] covers level i + 1
     Ref<GameObject> Loading;

@@ -17,7 +17,7 @@
 #include "platform/kit/player_motor.h"
 #include "platform/kit/player_vitals.h"
 #include "platform/physics/collider.h"
-#include "progress/hunt_mission.h"
+#include "progress/mission/hunt_mission.h"
 
 namespace tq::test {
 namespace {

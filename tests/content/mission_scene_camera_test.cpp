@@ -8,7 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/kit/water_zone.h"
 #include "platform/render/mesh_renderer.h"
-#include "progress/hunt_mission.h"
+#include "progress/mission/hunt_mission.h"
 
 namespace tq::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "content/scenes.h"
 #include "platform/engine/engine.h"
-#include "progress/hunt_mission.h"
+#include "progress/mission/hunt_mission.h"
 
 namespace tq {
 namespace {

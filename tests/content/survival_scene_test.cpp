@@ -23,7 +23,7 @@
 #include "platform/render/camera.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/ui/text.h"
-#include "progress/survival_mission.h"
+#include "progress/mission/survival_mission.h"
 
 namespace tq::test {
 namespace {

@@ -48,7 +48,7 @@ export async function serve(routes, extra = new Map()) {
 
 export class Browser {
   // A phone: 915x412 CSS pixels at 2.625 device pixels each, touch only.
-  static async launch({ width = 915, height = 412, scale = 2.625 } = {}) {
+  static async launch({ width = 915, height = 412, scale = 2.625, extraArgs = [] } = {}) {
     const profile = mkdtempSync(join(tmpdir(), 'tq-chromium-'));
     const args = [
       '--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -57,7 +57,7 @@ export class Browser {
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
       '--autoplay-policy=no-user-gesture-required', '--mute-audio',
       `--user-data-dir=${profile}`, '--remote-debugging-pipe',
-      `--window-size=${width},${height}`,
+      `--window-size=${width},${height}`, ...extraArgs,
     ];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     const proc = spawn(process.env.TQ_CHROMIUM || 'chromium', [...args, 'about:blank'],

@@ -754,7 +754,7 @@ const std::vector<std::string>& HouseAdSettings::keys() {
 
 std::shared_ptr<HouseAds> HouseAds::install(Engine& engine, HouseAdSettings settings) {
     auto core = std::make_shared<HouseAds>(engine, std::move(settings));
-    engine.addSystem(core, 850);
+    engine.addSystem(core, systemOrder::kAds);
     engine.provide<BannerNetwork>(std::make_shared<HouseBannerNetwork>(core));
     engine.provide<ConsentSdk>(std::make_shared<HouseConsent>(core));
     engine.provide<VideoNetwork>(std::make_shared<HouseVideoNetwork>(core));

@@ -13,11 +13,7 @@ namespace tq {
 // --- the animation step -----------------------------------------------------------
 
 AnimatorSystem& AnimatorSystem::of(Engine& engine) {
-    if (auto* s = engine.service<AnimatorSystem>()) return *s;
-    auto s = std::make_shared<AnimatorSystem>();
-    engine.provide<AnimatorSystem>(s);
-    engine.addSystem(s, kSystemOrder);
-    return *s;
+    return systemOf<AnimatorSystem>(engine);
 }
 
 void AnimatorSystem::add(Animator& a) { animators_.emplace_back(&a); }

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/system.h"
 #include "platform/engine/ref.h"
 
 namespace tq {
@@ -15,7 +15,7 @@ class AnimatorSystem : public System {
     // The engine's animation step: created, provided and added as a system
     // (order 200) on first use.
     static AnimatorSystem& of(Engine& engine);
-    static constexpr int kSystemOrder = 200;
+    static constexpr int kSystemOrder = systemOrder::kAnimation;
 
     void simulate(Engine& engine) override;
     std::size_t animatorCount() const { return animators_.size(); }

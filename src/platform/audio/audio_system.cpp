@@ -19,6 +19,7 @@ EM_JS(void, enableSourceDistanceModel, (), {
 #include <unordered_map>
 
 #include "platform/audio/audio_source.h"
+#include "platform/engine/engine.h"
 
 namespace tq::audio {
 
@@ -148,8 +149,7 @@ AudioSystem::~AudioSystem() {
 }
 
 AudioSystem& AudioSystem::of(Engine& engine) {
-    if (auto* s = engine.service<AudioSystem>()) return *s;
-    return install(engine, AudioOutput::Silent);
+    return systemOf<AudioSystem>(engine, AudioOutput::Silent);
 }
 
 AudioSystem& AudioSystem::install(Engine& engine, AudioOutput output) {
@@ -159,10 +159,7 @@ AudioSystem& AudioSystem::install(Engine& engine, AudioOutput output) {
                 "sound: already set up; install the output before any source is created");
         return *s;
     }
-    auto s = std::make_shared<AudioSystem>(engine, output);
-    engine.provide<AudioSystem>(s);
-    engine.addSystem(s, kOrder);
-    return *s;
+    return systemOf<AudioSystem>(engine, output);
 }
 
 void AudioSystem::add(AudioSource& s) {

@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/system.h"
 #include "platform/engine/ref.h"
+
+namespace tq {
+class GameObject;
+}
 
 namespace tq::audio {
 
@@ -24,7 +28,7 @@ enum class AudioOutput { Silent, Device, Loopback };
 class AudioSystem : public System {
   public:
     // After the scene's late updates (the camera has moved), before drawing.
-    static constexpr int kOrder = 800;
+    static constexpr int kSystemOrder = systemOrder::kAudio;
     static constexpr int kLoopbackRate = 44100;
 
     AudioSystem(Engine& engine, AudioOutput output);

@@ -146,7 +146,7 @@ void installUrlOpener(Engine& engine, bool headless) {
     }
     auto desktop = std::make_shared<DesktopUrlOpener>(engine.log());
     engine.provide<UrlOpener>(desktop);
-    engine.addSystem(desktop);
+    engine.addSystem(desktop, systemOrder::kDesktopUrls);
 }
 
 #endif

@@ -620,6 +620,7 @@ void Engine::step(double realDt) {
     inFrame_ = true;
     // 1. input and other threads' work
     input_.beginFrame();
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].second->inputSampled(*this);
     mainThread_.drain();
     // 2. time
     time_.advance(realDt);
@@ -658,6 +659,8 @@ void Engine::step(double realDt) {
         performLoad(slot);
     }
     compact();
+    // 10. writes the disk refused earlier, tried again between frames
+    store_->update();
     inFrame_ = false;
 }
 

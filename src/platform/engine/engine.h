@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "platform/engine/random.h"
 #include "platform/engine/sequence.h"
 #include "platform/engine/store.h"
+#include "platform/engine/system.h"
 #include "platform/engine/time.h"
 
 namespace tq {
@@ -45,21 +47,6 @@ struct SceneInfo {
 
 // Fills a freshly cleared world with a scene's objects.
 using SceneBuilder = std::function<void(Engine&)>;
-
-// A platform service that takes part in the frame (physics, navigation,
-// animation, rendering, audio). Hooks default to nothing.
-class System {
-  public:
-    virtual ~System() = default;
-    virtual void simulate(Engine&) {}
-    virtual void render(Engine&) {}
-    // The old scene's objects are about to go.
-    virtual void sceneUnloading(Engine&) {}
-    // The new scene's objects exist but none is created yet (bake from them).
-    virtual void sceneBuilt(Engine&) {}
-    // The new scene's components are created and enabled.
-    virtual void sceneLoaded(Engine&) {}
-};
 
 class Engine {
   public:
@@ -348,5 +335,24 @@ class Engine {
     bool applicationPaused_ = false;
     bool shuttingDown_ = false;
 };
+
+// The engine's one `T`, made on first use: provided as a service (and as
+// `T::AlsoProvides` where T names one) and, for a System, run at
+// `T::kSystemOrder`. `args` reach T's constructor, after the engine when T
+// takes one, only when it is made.
+template <class T, class... Args>
+T& systemOf(Engine& engine, Args&&... args) {
+    if (T* existing = engine.service<T>()) return *existing;
+    std::shared_ptr<T> made;
+    if constexpr (std::is_constructible_v<T, Engine&, Args...>)
+        made = std::make_shared<T>(engine, std::forward<Args>(args)...);
+    else
+        made = std::make_shared<T>(std::forward<Args>(args)...);
+    engine.provide<T>(made);
+    if constexpr (requires { typename T::AlsoProvides; })
+        engine.provide<typename T::AlsoProvides>(made);
+    if constexpr (std::is_base_of_v<System, T>) engine.addSystem(made, T::kSystemOrder);
+    return *made;
+}
 
 }  // namespace tq

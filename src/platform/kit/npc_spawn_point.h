@@ -16,13 +16,14 @@
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
+#include "platform/nav/nav_world.h"
 
 namespace tq {
 
 class NpcAgent;
 class WaypointRoute;
 
-class NpcSpawnPoint : public Component {
+class NpcSpawnPoint : public Component, public CrowdDemand {
 public:
     // Builds one agent's object at the given place and returns its agent
     // (null when it could not).
@@ -49,6 +50,8 @@ public:
     // is not made again.
     void ForgetSpawnedNPC(NpcAgent& npc);
     int living() const;
+    // The level's crowd holds room for maxLiving.
+    int crowdAgents() const override { return maxLiving; }
 
 protected:
     void onStart() override;

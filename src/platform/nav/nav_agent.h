@@ -8,8 +8,6 @@
 // mesh and never moves); disabling takes it off. Moving the object by hand
 // places the agent again where it was put. Settings are read every frame.
 
-#include <cstdint>
-
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 
@@ -39,7 +37,8 @@ class NavAgent : public Component {
 
     // A path to the destination is being followed (false once arrived).
     bool hasPath() const { return hasPath_; }
-    // The crowd is finding the path again (after the mesh changed under it).
+    // The crowd is still finding the whole way (the agent walks the first
+    // stretch meanwhile).
     bool pathPending() const;
     bool isOnNavMesh() const { return crowdIndex_ >= 0; }
     // Metres along the path to the destination; 0 without a path.
@@ -61,23 +60,6 @@ class NavAgent : public Component {
     Vec3 placedAt_{0.f};  // where the agent last put its object
     bool hasPath_ = false;
     bool finalApproach_ = false;  // on the last straight leg, steered by velocity
-    // The last search for a mesh point to stand on: from where, how far,
-    // on which mesh, and what it found (ref 0: nothing).
-    struct Placement {
-        Vec3 from{0.f};
-        float reach = -1.f;
-        std::uint32_t meshGeneration = 0;  // the world's are counted from 1
-        std::uint64_t ref = 0;
-        Vec3 onMesh{0.f};
-    };
-    Placement placement_;
-    // The crowd's local boundary (walls near the agent) as last worked out:
-    // its centre, range and polygon (0: not known). keptBoundary_: kept on
-    // re-placing, for simulate() to check.
-    Vec3 boundaryAt_{0.f};
-    float boundaryRange_ = 0.f;
-    std::uint64_t boundaryPoly_ = 0;
-    bool keptBoundary_ = false;
 };
 
 }  // namespace tq

@@ -12,20 +12,18 @@
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_bake.h"
 #include "platform/nav/nav_cache.h"
-#include "platform/nav/nav_nearest.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/frustum.h"
@@ -36,9 +34,7 @@ namespace {
 
 constexpr int kQueryNodes = 8192;
 constexpr int kMaxPathPolys = 1024;
-constexpr int kMaxCorridorPolys = 256;  // dtCrowd's corridor length
 constexpr int kMaxCorners = 256;
-constexpr int kInitialCrowd = 64;
 constexpr float kMaxAgentRadius = 2.f;
 constexpr float kSnapExtents[3] = {2.f, 3.f, 2.f};  // destinations and path ends
 constexpr float kArrival = 0.05f;                   // metres
@@ -61,14 +57,30 @@ void toArr(const Vec3& v, float* p) {
     p[1] = v.y;
     p[2] = v.z;
 }
-bool same(const float* a, const float* b) { return std::memcmp(a, b, 3 * sizeof(float)) == 0; }
-bool same(const Vec3& a, const float* b) {
-    const float v[3] = {a.x, a.y, a.z};
-    return same(v, b);
-}
 bool finite(const Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+// The detail bits of a Detour status, in words ("failed" when it has none).
+std::string statusWords(dtStatus st) {
+    static constexpr struct {
+        dtStatus bit;
+        const char* words;
+    } kDetails[] = {
+        {DT_WRONG_MAGIC, "wrong magic number"},
+        {DT_WRONG_VERSION, "wrong version"},
+        {DT_OUT_OF_MEMORY, "out of memory"},
+        {DT_INVALID_PARAM, "invalid parameter"},
+        {DT_BUFFER_TOO_SMALL, "buffer too small"},
+        {DT_OUT_OF_NODES, "out of search nodes"},
+        {DT_PARTIAL_RESULT, "partial result"},
+        {DT_ALREADY_OCCUPIED, "tile place already taken"},
+    };
+    std::string out;
+    for (const auto& d : kDetails)
+        if (dtStatusDetail(st, d.bit)) out += (out.empty() ? "" : ", ") + std::string(d.words);
+    return out.empty() ? "failed" : out;
+}
+
 float flatDistance(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
 // Along the agent's known corners to the end of its path, or -1 when the
@@ -98,51 +110,23 @@ struct NavWorld::Impl {
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     dtQueryFilter filter;
     int capacity = 0;
-    int reserved = 0;  // slots asked for ahead (reserveAgents)
-    // The frame the crowd last grew for a newcomer in: once more within the
-    // same frame means a herd is still arriving.
-    std::uint64_t grewInFrame = ~std::uint64_t{0};
-    int members = 0;                 // agents in the crowd
-    std::vector<NavAgent*> byIndex;  // crowd slot -> agent
-    // Free crowd slots: every slot from `unused` on has never held an agent
-    // in this crowd, and `freed` holds the others, lowest on top. The lowest
-    // free slot is the one Detour's own search would pick; newcomers take
-    // the next unused one without a heap operation.
-    int unused = 0;
-    std::vector<int> freed;
-    std::uint32_t meshGeneration = 0;  // changes with every mesh loaded
-    // The agent that left the crowd last and its slot, until anyone joins
-    // or the crowd steers or changes: its state is still in that slot.
-    NavAgent* justLeft = nullptr;
-    int justLeftSlot = -1;
+    int reserved = 0;     // room asked for (reserveAgents)
+    int levelAgents = 0;  // what the level holds and brings (sceneBuilt)
+    int members = 0;      // agents in the crowd
+    std::vector<NavAgent*> byIndex;      // crowd slot -> agent
     std::vector<Ref<NavAgent>> enabled;  // every enabled agent, on the mesh or not; null = left
     std::size_t enabledHoles = 0;
     int polygons = 0;
     int tiles = 0;
 
-    bool load(const nav::TiledMesh& tm);
-    bool hasFreeSlot() const { return !freed.empty() || unused < capacity; }
-    // The lowest free slot; hasFreeSlot() first.
-    int takeSlot() {
-        if (freed.empty()) return unused++;  // every freed slot is below `unused`
-        std::pop_heap(freed.begin(), freed.end(), std::greater<>());
-        const int idx = freed.back();
-        freed.pop_back();
-        return idx;
-    }
-    void freeSlot(int idx) {
-        freed.push_back(idx);
-        std::push_heap(freed.begin(), freed.end(), std::greater<>());
-    }
-    void clearSlots() {
-        unused = 0;
-        freed.clear();
-    }
+    // Empty when the mesh went in; else what Detour refused, in words.
+    std::string load(const nav::TiledMesh& tm);
     dtPolyRef nearest(const Vec3& p, const float* ext, Vec3& onMesh) const {
         if (!query || !finite(p)) return 0;
         float c[3], out[3];
         toArr(p, c);
-        const dtPolyRef ref = nav::nearestPoly(*query, filter, c, ext, out);
+        dtPolyRef ref = 0;
+        if (dtStatusFailed(query->findNearestPoly(c, ext, &filter, &ref, out))) return 0;
         if (ref) onMesh = toVec(out);
         return ref;
     }
@@ -150,37 +134,44 @@ struct NavWorld::Impl {
 
 // --- [mesh] ------------------------------------------------------------------
 
-bool NavWorld::Impl::load(const nav::TiledMesh& tm) {
+std::string NavWorld::Impl::load(const nav::TiledMesh& tm) {
     crowd.reset();
     query.reset();
     mesh.reset(dtAllocNavMesh());
-    ++meshGeneration;
     polygons = tiles = 0;
     dtNavMeshParams p{};
     dtVcopy(p.orig, tm.origin);
     p.tileWidth = p.tileHeight = tm.tileWidth > 0.f ? tm.tileWidth : 1.f;
     p.maxTiles = tm.maxTiles;
     p.maxPolys = tm.maxPolys;
-    bool ok = mesh && dtStatusSucceed(mesh->init(&p));
-    for (const auto& t : tm.tiles) {
-        if (!ok) break;
+    std::string problem;
+    if (!mesh) problem = "no memory for the mesh";
+    dtStatus st = problem.empty() ? mesh->init(&p) : DT_FAILURE;
+    if (problem.empty() && dtStatusFailed(st)) problem = "mesh: " + statusWords(st);
+    for (std::size_t i = 0; i < tm.tiles.size() && problem.empty(); ++i) {
+        const auto& t = tm.tiles[i];
         auto* data =
             static_cast<unsigned char*>(dtAlloc(static_cast<int>(t.size()), DT_ALLOC_PERM));
+        if (!data) {
+            problem = "tile " + std::to_string(i) + ": out of memory";
+            break;
+        }
         std::memcpy(data, t.data(), t.size());
-        if (dtStatusFailed(
-                mesh->addTile(data, static_cast<int>(t.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
+        st = mesh->addTile(data, static_cast<int>(t.size()), DT_TILE_FREE_DATA, 0, nullptr);
+        if (dtStatusFailed(st)) {
             dtFree(data);
-            ok = false;
+            problem = "tile " + std::to_string(i) + ": " + statusWords(st);
         }
     }
-    if (ok) {
+    if (problem.empty()) {
         query.reset(dtAllocNavMeshQuery());
-        ok = query && dtStatusSucceed(query->init(mesh.get(), kQueryNodes));
+        st = query ? query->init(mesh.get(), kQueryNodes) : DT_FAILURE | DT_OUT_OF_MEMORY;
+        if (dtStatusFailed(st)) problem = "search: " + statusWords(st);
     }
-    if (!ok) {
+    if (!problem.empty()) {
         query.reset();
         mesh.reset();
-        return false;
+        return problem;
     }
     const dtNavMesh* m = mesh.get();
     for (int i = 0; i < m->getMaxTiles(); ++i) {
@@ -189,7 +180,7 @@ bool NavWorld::Impl::load(const nav::TiledMesh& tm) {
         ++tiles;
         polygons += tile->header->polyCount;
     }
-    return true;
+    return {};
 }
 
 bool NavWorld::hasMesh() const { return impl_->polygons > 0; }
@@ -248,11 +239,7 @@ std::size_t NavWorld::unwatchedCount() const {
 // --- [bake] ------------------------------------------------------------------
 
 NavWorld& NavWorld::of(Engine& engine) {
-    if (auto* w = engine.service<NavWorld>()) return *w;
-    auto w = std::make_shared<NavWorld>(engine);
-    engine.provide<NavWorld>(w);
-    engine.addSystem(w, kSystemOrder);
-    return *w;
+    return systemOf<NavWorld>(engine);
 }
 
 NavWorld::NavWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
@@ -273,9 +260,25 @@ void NavWorld::ensureBaked() {
     if (!baked_) bake();
 }
 
-void NavWorld::sceneUnloading(Engine&) { baked_ = false; }
+void NavWorld::sceneUnloading(Engine&) {
+    baked_ = false;
+    impl_->reserved = 0;
+    impl_->levelAgents = 0;
+}
 
-void NavWorld::sceneBuilt(Engine&) { bake(); }
+void NavWorld::sceneBuilt(Engine&) {
+    // The crowd is made once for the level: room for every agent it holds
+    // and for the most its spawn points may bring.
+    int n = 0;
+    for (const auto& o : engine_.objects()) {
+        if (o->destroyPending()) continue;
+        n += static_cast<int>(o->getComponents<NavAgent>().size());
+        for (const CrowdDemand* d : o->getComponents<CrowdDemand>())
+            n += std::max(d->crowdAgents(), 0);
+    }
+    impl_->levelAgents = n;
+    bake();
+}
 
 const NavBakeReport& NavWorld::bake() {
     using Clock = std::chrono::steady_clock;
@@ -307,8 +310,9 @@ const NavBakeReport& NavWorld::bake() {
         file = nav::cacheFile(cacheDir_, key);
         std::string problem;
         if (auto cached = nav::readCache(file, key, problem)) {
-            loaded = impl_->load(*cached);
-            if (!loaded) problem = "tiles rejected by Detour";
+            const std::string refused = impl_->load(*cached);
+            loaded = refused.empty();
+            if (!loaded) problem = "Detour refused " + refused;
         }
         if (!problem.empty())
             engine_.log().info("navigation cache \"" + file.string() + "\" is unusable (" +
@@ -319,8 +323,10 @@ const NavBakeReport& NavWorld::bake() {
     // 3. Otherwise bake, and keep a slow bake for next time.
     if (!loaded) {
         nav::TiledMesh baked = nav::bakeTiles(g, settings_);
-        if (!impl_->load(baked)) {
-            engine_.log().error("navigation mesh rejected by Detour; agents stay off the mesh");
+        const std::string refused = impl_->load(baked);
+        if (!refused.empty()) {
+            engine_.log().error("navigation mesh refused by Detour (" + refused +
+                                "); agents stay off the mesh");
             impl_->load(nav::TiledMesh{});
         }
         double took = elapsed();
@@ -372,36 +378,9 @@ dtCrowdAgentParams paramsFor(const NavAgent& a, float maxSpeed, bool unwatched) 
     return p;
 }
 
-// What dtCrowd::addAgent does once it has found a free slot and the polygon
-// under the agent, without its search: the slot comes from our free list and
-// the polygon from the placement query already made (a second query from a
-// point on the mesh finds the same polygon).
-// `keepBoundary`: the slot's local boundary is the one the crowd would work
-// out for this polygon and point (see NavWorld::join).
-void placeAgent(dtCrowd& crowd, int idx, const dtCrowdAgentParams& params, dtPolyRef ref,
-                const float* pos, bool keepBoundary) {
-    crowd.updateAgentParameters(idx, &params);
-    dtCrowdAgent* ag = crowd.getEditableAgent(idx);
-    ag->corridor.reset(ref, pos);
-    if (!keepBoundary) ag->boundary.reset();
-    ag->partial = false;
-    ag->topologyOptTime = 0.f;
-    ag->targetReplanTime = 0.f;
-    ag->nneis = 0;
-    ag->ncorners = 0;
-    dtVset(ag->dvel, 0.f, 0.f, 0.f);
-    dtVset(ag->nvel, 0.f, 0.f, 0.f);
-    dtVset(ag->vel, 0.f, 0.f, 0.f);
-    dtVcopy(ag->npos, pos);
-    ag->desiredSpeed = 0.f;
-    ag->state = DT_CROWDAGENT_STATE_WALKING;
-    ag->targetState = DT_CROWDAGENT_TARGET_NONE;
-    ag->active = true;
-}
-
 // A crowd of `capacity` slots on `mesh` with our steering settings; null
 // when Detour cannot make one.
-std::unique_ptr<dtCrowd, CrowdDeleter> makeCrowd(int capacity, dtNavMesh* mesh) {
+std::unique_ptr<dtCrowd, CrowdDeleter> newCrowd(int capacity, dtNavMesh* mesh) {
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
     if (!crowd || !crowd->init(capacity, kMaxAgentRadius, mesh)) return nullptr;
     // Cheap adaptive sampling: a few hundred agents fit in a frame's budget.
@@ -420,48 +399,11 @@ std::unique_ptr<dtCrowd, CrowdDeleter> makeCrowd(int capacity, dtNavMesh* mesh) 
     return crowd;
 }
 
-// Moves a walking agent from slot `idx` of one crowd to the same slot of
-// another on the same mesh: where it is, how it moves, its path and its
-// neighbours, as if it had never left. What the crowd recomputes anyway
-// (the local boundary) starts afresh; a path search queued in the old crowd
-// is queued again in the new one.
-void moveAgent(dtCrowd& from, dtCrowd& to, int idx) {
-    const dtCrowdAgent* a = from.getAgent(idx);
-    dtCrowdAgent* b = to.getEditableAgent(idx);
-    to.updateAgentParameters(idx, &a->params);
-    b->corridor.reset(a->corridor.getFirstPoly(), a->corridor.getPos());
-    b->corridor.setCorridor(a->corridor.getTarget(), a->corridor.getPath(),
-                            a->corridor.getPathCount());
-    b->boundary.reset();
-    b->partial = a->partial;
-    b->topologyOptTime = a->topologyOptTime;
-    std::copy(std::begin(a->neis), std::end(a->neis), std::begin(b->neis));
-    b->nneis = a->nneis;
-    b->desiredSpeed = a->desiredSpeed;
-    dtVcopy(b->npos, a->npos);
-    dtVcopy(b->disp, a->disp);
-    dtVcopy(b->dvel, a->dvel);
-    dtVcopy(b->nvel, a->nvel);
-    dtVcopy(b->vel, a->vel);
-    std::copy(std::begin(a->cornerVerts), std::end(a->cornerVerts), std::begin(b->cornerVerts));
-    std::copy(std::begin(a->cornerFlags), std::end(a->cornerFlags), std::begin(b->cornerFlags));
-    std::copy(std::begin(a->cornerPolys), std::end(a->cornerPolys), std::begin(b->cornerPolys));
-    b->ncorners = a->ncorners;
-    b->targetState = a->targetState;
-    b->targetRef = a->targetRef;
-    dtVcopy(b->targetPos, a->targetPos);
-    b->targetPathqRef = DT_PATHQ_INVALID;
-    if (a->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH)
-        b->targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE;
-    b->targetReplan = a->targetReplan;
-    b->targetReplanTime = a->targetReplanTime;
-    b->state = a->state;
-    b->active = true;
-}
-
 }  // namespace
 
-void NavWorld::rebuildCrowd() {
+void NavWorld::rebuildCrowd() { makeCrowd(0); }
+
+void NavWorld::makeCrowd(int atLeast) {
     // Everyone leaves, then those enabled join the new crowd where they stand.
     std::vector<std::pair<NavAgent*, bool>> rejoin;  // agent, had a path
     for (auto& r : impl_->enabled)
@@ -471,15 +413,12 @@ void NavWorld::rebuildCrowd() {
             a->hasPath_ = false;
         }
     impl_->crowd.reset();
-    impl_->justLeft = nullptr;
     impl_->members = 0;
     impl_->byIndex.clear();
-    impl_->clearSlots();
     if (!impl_->mesh) return;
-    int need = std::max(static_cast<int>(rejoin.size()) + 1, impl_->reserved);
-    while (impl_->capacity < need || impl_->capacity < kInitialCrowd)
-        impl_->capacity = std::max(kInitialCrowd, impl_->capacity * 2);
-    impl_->crowd = makeCrowd(impl_->capacity, impl_->mesh.get());
+    impl_->capacity = std::max({kInitialCrowd, static_cast<int>(rejoin.size()), impl_->reserved,
+                                impl_->levelAgents, atLeast});
+    impl_->crowd = newCrowd(impl_->capacity, impl_->mesh.get());
     if (!impl_->crowd) {
         engine_.log().error("navigation crowd could not start; agents stay off the mesh");
         return;
@@ -491,45 +430,7 @@ void NavWorld::rebuildCrowd() {
 
 void NavWorld::reserveAgents(int agents) {
     impl_->reserved = std::max(impl_->reserved, agents);
-    if (!impl_->crowd || impl_->capacity >= agents) return;  // a new crowd reads `reserved`
-    int to = impl_->capacity;
-    while (to < agents) to *= 2;
-    growCrowd(to);
-}
-
-void NavWorld::growCrowd(int to) {
-    impl_->justLeft = nullptr;
-    const int had = impl_->capacity;
-    auto bigger = makeCrowd(to, impl_->mesh.get());
-    if (!bigger) {
-        rebuildCrowd();  // reports the failure and leaves everyone off the mesh
-        return;
-    }
-    std::unique_ptr<dtCrowd, CrowdDeleter> old = std::move(impl_->crowd);
-    impl_->crowd = std::move(bigger);
-    impl_->capacity = to;
-    impl_->byIndex.resize(static_cast<std::size_t>(impl_->capacity), nullptr);
-    // Each agent keeps its slot and its motion. One crossing an off-mesh
-    // link (the old crowd holds that animation) is placed again where it is.
-    std::vector<NavAgent*> replace;
-    for (int i = 0; i < had; ++i) {
-        NavAgent* a = impl_->byIndex[static_cast<std::size_t>(i)];
-        if (!a) continue;
-        if (old->getAgent(i)->state == DT_CROWDAGENT_STATE_WALKING) {
-            moveAgent(*old, *impl_->crowd, i);
-            continue;
-        }
-        impl_->byIndex[static_cast<std::size_t>(i)] = nullptr;
-        impl_->freeSlot(i);
-        --impl_->members;
-        a->crowdIndex_ = -1;
-        replace.push_back(a);
-    }
-    for (NavAgent* a : replace) {
-        const bool hadPath = a->hasPath_;
-        a->hasPath_ = false;
-        if (join(*a) && hadPath) requestPath(*a, a->destination_);
-    }
+    if (impl_->crowd && impl_->capacity < agents) makeCrowd(agents);
 }
 
 void NavWorld::agentEnabled(NavAgent& agent) {
@@ -557,72 +458,43 @@ bool NavWorld::join(NavAgent& agent) {
     ensureBaked();
     if (agent.crowdIndex_ >= 0) return true;
     if (!impl_->crowd) return false;
+    const float d = std::max(agent.placementDistance, 0.01f);
+    const float ext[3] = {d, d, d};
+    Vec3 onMesh(0.f);
+    if (!impl_->nearest(agent.transform().position(), ext, onMesh)) return false;
     if (impl_->members >= impl_->capacity) {
-        // Doubling, unless the crowd grew already this frame: a herd coming
-        // in at once then builds crowds four times as large, so that 2,000
-        // newcomers build three crowds instead of five (each one is built
-        // and filled whole), at the cost of room for up to four times the
-        // herd instead of twice.
-        const std::uint64_t frame = engine_.time().frameCount;
-        const int factor = impl_->grewInFrame == frame ? 4 : 2;
-        impl_->grewInFrame = frame;
-        growCrowd(impl_->capacity * factor);
-        // Placed already when growing fell back to placing everyone again.
-        if (agent.crowdIndex_ >= 0) return true;
+        // More agents than the level said it brings: a crowd with room for
+        // twice as many takes everyone in again where they stand.
+        const int to = impl_->capacity * 2;
+        engine_.log().info("navigation crowd full at " + std::to_string(impl_->capacity) +
+                           " agents; made again for " + std::to_string(to));
+        makeCrowd(to);
+        if (agent.crowdIndex_ >= 0) return true;  // placed with everyone else
         if (!impl_->crowd) return false;
     }
-    // The nearest mesh point depends on nothing but the mesh, where the
-    // agent is and how far it looks: asked again with all three as they
-    // were (re-placed where it was put), the answer is the one it had.
-    const float d = std::max(agent.placementDistance, 0.01f);
-    const Vec3 from = agent.transform().position();
-    NavAgent::Placement& last = agent.placement_;
-    if (!(last.meshGeneration == impl_->meshGeneration && last.reach == d &&
-          std::memcmp(&last.from, &from, sizeof from) == 0)) {
-        float ext[3] = {d, d, d};
-        Vec3 onMesh(0.f);
-        last.ref = impl_->nearest(from, ext, onMesh);
-        last.from = from;
-        last.reach = d;
-        last.onMesh = onMesh;
-        last.meshGeneration = impl_->meshGeneration;
-    }
-    const auto ref = static_cast<dtPolyRef>(last.ref);
-    const Vec3 onMesh = last.onMesh;
-    if (!ref || !impl_->hasFreeSlot()) return false;
-    const int idx = impl_->takeSlot();
     float p[3];
     toArr(onMesh, p);
     agent.unwatched_ = false;  // newcomers start watched
-    dtCrowdAgentParams params = paramsFor(agent, agent.speed, false);
-    // Back in the slot it has just left, at the point and on the polygon
-    // its local boundary was worked out for: that boundary is the one the
-    // crowd would work out again (the same mesh, polygon and point), unless
-    // it was for another range; simulate() checks the range before the
-    // crowd steers.
-    const dtCrowdAgent* was = impl_->crowd->getAgent(idx);
-    const bool keep = impl_->justLeft == &agent && impl_->justLeftSlot == idx &&
-                      agent.boundaryPoly_ == ref && was->corridor.getFirstPoly() == ref &&
-                      same(agent.boundaryAt_, p) && same(was->boundary.getCenter(), p) &&
-                      same(was->npos, p);
-    impl_->justLeft = nullptr;
-    placeAgent(*impl_->crowd, idx, params, ref, p, keep);
-    agent.keptBoundary_ = keep;
+    const dtCrowdAgentParams params = paramsFor(agent, agent.speed, false);
+    const int idx = impl_->crowd->addAgent(p, &params);
+    if (idx < 0) return false;
+    const dtCrowdAgent* ag = impl_->crowd->getAgent(idx);
+    if (ag->state == DT_CROWDAGENT_STATE_INVALID) {
+        impl_->crowd->removeAgent(idx);
+        return false;
+    }
     impl_->byIndex[static_cast<std::size_t>(idx)] = &agent;
     ++impl_->members;
     agent.crowdIndex_ = idx;
-    agent.transform().setPosition(onMesh);
-    agent.placedAt_ = onMesh;
+    agent.placedAt_ = toVec(ag->npos);
+    agent.transform().setPosition(agent.placedAt_);
     return true;
 }
 
 void NavWorld::leave(NavAgent& agent) {
     if (agent.crowdIndex_ >= 0 && impl_->crowd) {
         impl_->crowd->removeAgent(agent.crowdIndex_);
-        impl_->justLeft = &agent;
-        impl_->justLeftSlot = agent.crowdIndex_;
         impl_->byIndex[static_cast<std::size_t>(agent.crowdIndex_)] = nullptr;
-        impl_->freeSlot(agent.crowdIndex_);
         --impl_->members;
     }
     agent.crowdIndex_ = -1;
@@ -636,7 +508,7 @@ bool NavWorld::requestPath(NavAgent& agent, const Vec3& target) {
     agent.finalApproach_ = false;
     if (agent.crowdIndex_ < 0 || !impl_->crowd) return false;
     dtCrowd& crowd = *impl_->crowd;
-    dtCrowdAgent* ag = crowd.getEditableAgent(agent.crowdIndex_);
+    const dtCrowdAgent* ag = crowd.getAgent(agent.crowdIndex_);
     Vec3 end(0.f);
     dtPolyRef e = impl_->nearest(target, kSnapExtents, end);
     dtPolyRef s = ag->corridor.getFirstPoly();
@@ -644,6 +516,8 @@ bool NavWorld::requestPath(NavAgent& agent, const Vec3& target) {
         Vec3 ignored(0.f);
         s = impl_->nearest(toVec(ag->npos), kSnapExtents, ignored);
     }
+    // Whether the target can be reached is known now; the crowd then finds
+    // its own way there, walking the first stretch while it looks.
     std::vector<dtPolyRef> polys(kMaxPathPolys);
     int n = 0;
     bool reachable = false;
@@ -655,23 +529,10 @@ bool NavWorld::requestPath(NavAgent& agent, const Vec3& target) {
         reachable = dtStatusSucceed(st) && n > 0 && polys[static_cast<std::size_t>(n - 1)] == e &&
                     !dtStatusDetail(st, DT_PARTIAL_RESULT);
     }
-    if (!reachable) {
+    if (!reachable || !crowd.requestMoveTarget(agent.crowdIndex_, e, ep)) {
         endPath(agent);
         return false;
     }
-    // Hand the path to the crowd as if its own search had found it; a path
-    // longer than its corridor is finished by the crowd's replanning.
-    ag->corridor.reset(s, ag->npos);
-    ag->corridor.setCorridor(ep, polys.data(), std::min(n, kMaxCorridorPolys));
-    ag->boundary.reset();
-    ag->partial = false;
-    ag->targetRef = e;
-    dtVcopy(ag->targetPos, ep);
-    ag->targetPathqRef = DT_PATHQ_INVALID;
-    ag->targetReplan = false;
-    ag->targetReplanTime = 0.f;
-    ag->targetState = DT_CROWDAGENT_TARGET_VALID;
-    ag->ncorners = 0;  // found again by the next step
     agent.destination_ = end;
     agent.hasPath_ = true;
     return true;
@@ -701,6 +562,8 @@ float NavWorld::remainingDistance(const NavAgent& agent) const {
         d += dtVdist(from, p);
         from = p;
     }
+    // While the crowd still looks for the rest of the way, the rest counts
+    // as a straight line.
     return d + dtVdist(from, ag->targetPos);
 }
 
@@ -807,19 +670,9 @@ void NavWorld::simulate(Engine& engine) {
         }
         dtCrowdAgentParams p = paramsFor(*a, top, a->unwatched_);
         crowd.updateAgentParameters(idx, &p);
-        // A boundary kept on re-placing serves only for the range it was
-        // worked out for; a reset one is worked out again by this step.
-        if (a->keptBoundary_ && p.collisionQueryRange != a->boundaryRange_)
-            crowd.getEditableAgent(idx)->boundary.reset();
-        a->keptBoundary_ = false;
-        if (ag->boundary.getCenter()[0] == FLT_MAX) {  // to be worked out anew
-            a->boundaryAt_ = Vec3(FLT_MAX);
-            a->boundaryPoly_ = 0;
-        }
     }
 
     // 3. Steer.
-    impl_->justLeft = nullptr;
     crowd.update(dt, nullptr);
 
     // 4. Objects follow their agents and face their motion; arrivals end paths.
@@ -827,15 +680,6 @@ void NavWorld::simulate(Engine& engine) {
         NavAgent* a = slots[i];
         if (!a) continue;
         const dtCrowdAgent* ag = crowd.getAgent(static_cast<int>(i));
-        // What the local boundary was last worked out for: a new centre
-        // means this step worked it out, for this frame's range, on the
-        // polygon the agent stood on (known when it has not moved since).
-        const float* centre = ag->boundary.getCenter();
-        if (!same(a->boundaryAt_, centre)) {
-            a->boundaryAt_ = toVec(centre);
-            a->boundaryRange_ = ag->params.collisionQueryRange;
-            a->boundaryPoly_ = same(ag->npos, centre) ? ag->corridor.getFirstPoly() : 0;
-        }
         Vec3 pos = toVec(ag->npos);
         Transform& t = a->transform();
         t.setPosition(pos);
@@ -850,6 +694,8 @@ void NavWorld::simulate(Engine& engine) {
             endPath(*a);
             continue;
         }
+        // Until the crowd has the whole way, its corners end short of it.
+        if (!a->finalApproach_ && ag->targetState != DT_CROWDAGENT_TARGET_VALID) continue;
         float left =
             a->finalApproach_ ? flatDistance(pos, a->destination_) : distanceByCorners(*ag);
         if (left >= 0.f && left <= a->stoppingDistance + kArrival) endPath(*a);

@@ -17,12 +17,22 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/system.h"
 #include "platform/engine/math.h"
 
 namespace tq {
 
 class NavAgent;
+
+// A part that brings agents into its level after the level has loaded (a
+// spawn point): the crowd made at the load has room for what each says,
+// besides one place for each NavAgent the level holds.
+class CrowdDemand {
+  public:
+    virtual ~CrowdDemand() = default;
+    // The most agents it has in the level at once.
+    virtual int crowdAgents() const = 0;
+};
 
 struct NavBakeSettings {
     float agentRadius = 0.4f;  // clearance kept from walls, metres
@@ -55,7 +65,7 @@ class NavWorld : public System {
     // The engine's navigation: created, provided and added as a system
     // (order 100) on first use.
     static NavWorld& of(Engine& engine);
-    static constexpr int kSystemOrder = 100;
+    static constexpr int kSystemOrder = systemOrder::kNavigation;
 
     explicit NavWorld(Engine& engine);
     ~NavWorld() override;
@@ -86,10 +96,15 @@ class NavWorld : public System {
     NavPath calculatePath(const Vec3& from, const Vec3& to) const;
 
     std::size_t agentCount() const;
-    // Room for `agents` agents before the crowd has to grow (its slots come
-    // in powers of two, as growing makes them): a level that knows its herd
-    // states it once, instead of the crowd doubling and copying its agents
-    // as they come. Never shrinks; agents steer as in a grown crowd.
+    // The crowd is made once for a level, when its scene is built, with
+    // room for the NavAgents it holds and what its CrowdDemand parts say,
+    // and for at least kInitialCrowd. An agent that finds it full has the
+    // crowd made again with twice the room (logged): every agent is placed
+    // again where it stands and looks for its path again, from rest.
+    static constexpr int kInitialCrowd = 64;
+    // Room for `agents` agents in this level's crowd: said before the scene
+    // is built, it sizes the crowd made then; said later, a crowd with less
+    // room is made again (as above). Forgotten when the scene unloads.
     void reserveAgents(int agents);
     // Slots in the crowd (0 before it exists); diagnostics, tests.
     std::size_t crowdCapacity() const;
@@ -134,8 +149,8 @@ class NavWorld : public System {
     Vec3 agentVelocity(const NavAgent& agent) const;
     // Every enabled agent placed again in a new crowd (the mesh changed).
     void rebuildCrowd();
-    // `to` slots (more than now), the agents carried over as they are (same mesh).
-    void growCrowd(int to);
+    // The same with room for at least `atLeast` agents.
+    void makeCrowd(int atLeast);
     void updateWatched();
 
     Engine& engine_;

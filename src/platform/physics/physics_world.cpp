@@ -21,8 +21,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
-#include "platform/physics/bounds_tree.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/shape_cache.h"
 
@@ -86,11 +86,16 @@ struct PhysicsWorld::Impl {
         btVector3 boundsMin{0.f, 0.f, 0.f}, boundsMax{0.f, 0.f, 0.f};
     };
 
-    Impl() : dispatcher(&config), world(&dispatcher, &broadphase, &config) {}
+    Impl() : broadphase(&noPairs), dispatcher(&config), world(&dispatcher, &broadphase, &config) {
+        // Nothing reads overlapping pairs (queries walk the tree): the pair
+        // cache keeps none, and joining or moving a body looks for none.
+        broadphase.m_deferedcollide = true;
+    }
 
+    btNullPairCache noPairs;
+    btDbvtBroadphase broadphase;
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher;
-    BoundsTree broadphase;
     btCollisionWorld world;
     ShapeCache shapes;
     // Bodies by slot (index 0 unused: "not registered"; null: free). They
@@ -327,11 +332,7 @@ struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
 // --- [world] -----------------------------------------------------------------
 
 PhysicsWorld& PhysicsWorld::of(Engine& engine) {
-    if (auto* w = engine.service<PhysicsWorld>()) return *w;
-    auto w = std::make_shared<PhysicsWorld>(engine);
-    engine.provide<PhysicsWorld>(w);
-    engine.addSystem(w, kSystemOrder);
-    return *w;
+    return systemOf<PhysicsWorld>(engine);
 }
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
@@ -506,12 +507,13 @@ void PhysicsWorld::simulate(Engine&) {
         sync(*b->collider);
     });
     impl_->joined.words.clear();
+    impl_->broadphase.m_sets[0].optimizeIncremental(1);
     reportTriggers();
 }
 
 void PhysicsWorld::sceneLoaded(Engine&) {
     // A whole scene went in one by one: rebalance the tree once.
-    impl_->broadphase.rebuild();
+    impl_->broadphase.optimize();
 }
 
 // --- [queries] ---------------------------------------------------------------

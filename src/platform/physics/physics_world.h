@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/system.h"
 #include "platform/physics/physics_types.h"
 
 namespace tq {
@@ -30,7 +30,7 @@ class PhysicsWorld : public System {
     // The engine's world: created, provided and added as a system (order 300)
     // on first use.
     static PhysicsWorld& of(Engine& engine);
-    static constexpr int kSystemOrder = 300;
+    static constexpr int kSystemOrder = systemOrder::kPhysics;
 
     explicit PhysicsWorld(Engine& engine);
     ~PhysicsWorld() override;

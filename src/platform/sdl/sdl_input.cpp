@@ -107,6 +107,7 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.repeat) break;
+            input.noteDevice(Input::Device::KeyboardMouse);
             bool down = e.type == SDL_KEYDOWN;
             std::string name = SDL_GetKeyName(e.key.keysym.sym);
             if (name.empty()) break;
@@ -136,6 +137,7 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
         }
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            input.noteDevice(Input::Device::KeyboardMouse);
             const Vec2 at = drawablePoint(e.motion.windowID, e.motion.x, e.motion.y);
             if (mouseFingerDown_) input.touchMove(Touch::kMouseFinger, at);
             input.addAxisDelta(axes::kMouseX,
@@ -148,6 +150,7 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            input.noteDevice(Input::Device::KeyboardMouse);
             const Vec2 at = drawablePoint(e.button.windowID, e.button.x, e.button.y);
             if (e.button.button == SDL_BUTTON_LEFT) {
                 const bool down = e.type == SDL_MOUSEBUTTONDOWN;
@@ -182,6 +185,7 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
+            input.noteDevice(Input::Device::Gamepad);
             if (const char* n = padButtonName(e.cbutton.button))
                 e.type == SDL_CONTROLLERBUTTONDOWN ? input.press(n) : input.release(n);
             break;

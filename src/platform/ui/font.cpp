@@ -69,10 +69,7 @@ FontLibrary::FontLibrary(Log& log) : log_(log) {
 FontLibrary::~FontLibrary() = default;
 
 FontLibrary& FontLibrary::of(Engine& engine) {
-    if (auto* f = engine.service<FontLibrary>()) return *f;
-    auto f = std::make_shared<FontLibrary>(engine.log());
-    engine.provide<FontLibrary>(f);
-    return *f;
+    return systemOf<FontLibrary>(engine, engine.log());
 }
 
 FontLibrary::Face& FontLibrary::face(FontFace f) { return *faces_[f == FontFace::Bold ? 1 : 0]; }

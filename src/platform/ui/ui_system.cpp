@@ -11,12 +11,7 @@
 namespace tq::ui {
 
 UiSystem& UiSystem::of(Engine& engine) {
-    if (auto* s = engine.service<UiSystem>()) return *s;
-    auto s = std::make_shared<UiSystem>(engine);
-    engine.provide<UiSystem>(s);
-    engine.provide<DrawListSource>(s);
-    engine.addSystem(s, kOrder);
-    return *s;
+    return systemOf<UiSystem>(engine);
 }
 
 void UiSystem::setScreenSize(int width, int height) {
@@ -225,6 +220,16 @@ void UiSystem::routePointers() {
         } else if (t.phase == Touch::Phase::Moved) {
             h->pointerDrag(ev);
         }
+    }
+}
+
+void UiSystem::inputSampled(Engine&) {
+    Input& in = engine_.input();
+    for (const Touch& t : in.touches()) {
+        if (t.id != Touch::kMouseFinger || t.phase != Touch::Phase::Began) continue;
+        // Modal canvases and the widgets' order decide here as in routing.
+        Handler h = handlerFor(hitTest(t.position));
+        if (h.handler && h.handler->takesMouse()) in.claimMouse();
     }
 }
 

@@ -36,8 +36,10 @@ class RectTransform;
 
 class UiSystem : public System, public DrawListSource {
   public:
-    // Runs after the scene's late updates and before the renderer (1000).
-    static constexpr int kOrder = 900;
+    // Runs after the scene's late updates and before the renderer.
+    static constexpr int kSystemOrder = systemOrder::kUi;
+    // The renderer finds the widgets' draw list under this name too.
+    using AlsoProvides = DrawListSource;
 
     explicit UiSystem(Engine& engine) : engine_(engine) {}
     // The engine's widget system, created and registered on first use.
@@ -87,6 +89,9 @@ class UiSystem : public System, public DrawListSource {
     std::uint64_t layoutsMade() const { return layoutsMade_; }
     std::uint64_t drawListsMade() const { return drawListsMade_; }
 
+    // A mouse press landing on a widget that takes it is claimed before the
+    // game reads the frame's input.
+    void inputSampled(Engine&) override;
     void simulate(Engine&) override;
     void render(Engine&) override;
     void sceneUnloading(Engine&) override { captures_.clear(); }

@@ -171,6 +171,34 @@ TEST_F(Scenes, SystemBroughtByASceneHearsItsOwnLoad) {
     EXPECT_EQ(j, (Journal{"brought:built", "brought:loaded"}));
 }
 
+// Systems made through systemOf: one each, in the list's order whatever the
+// order they were first asked for in, a plain service taking no phase.
+struct Late : Recorder {
+    static constexpr int kSystemOrder = systemOrder::kRender;
+    Late(Engine&, Journal& journal) : Recorder(journal, "late") {}
+};
+struct Early : Recorder {
+    static constexpr int kSystemOrder = systemOrder::kNavigation;
+    using AlsoProvides = Recorder;
+    explicit Early(Journal& journal) : Recorder(journal, "early") {}
+};
+struct PlainService {
+    explicit PlainService(int v) : value(v) {}
+    int value;
+};
+
+TEST_F(Scenes, SystemOfMakesOneOfEachAndRunsThemInTheListsOrder) {
+    Late& late = systemOf<Late>(engine, j);
+    Early& early = systemOf<Early>(engine, j);
+    EXPECT_EQ(&systemOf<Late>(engine, j), &late);
+    EXPECT_EQ(&systemOf<Early>(engine, j), &early);
+    EXPECT_EQ(engine.service<Recorder>(), &early) << "provided under its second name too";
+    EXPECT_EQ(systemOf<PlainService>(engine, 7).value, 7);
+    EXPECT_EQ(systemOf<PlainService>(engine, 8).value, 7) << "arguments count only when it is made";
+    engine.step(kDt);
+    EXPECT_EQ(j, (Journal{"early:simulate", "late:simulate"}));
+}
+
 // Asks for an immediate load from its update: the frame must not change
 // under it, so the load waits for the end of the frame.
 class EagerLoader : public Component {

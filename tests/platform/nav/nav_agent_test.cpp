@@ -338,9 +338,10 @@ TEST_F(NavAgentTest, ManyAgentsGrowTheCrowd) {
     EXPECT_TRUE(herd.back()->hasPath());
 }
 
-// A herd coming in within one frame makes the crowd grow fourfold once it
-// has doubled for it; newcomers frame by frame only ever double it. The
-// capacities are those the crowd passes through as 300 agents arrive.
+// A herd beyond the room the level said it needs: each time the crowd is
+// full it is made again with twice the room, whether the herd comes in one
+// frame or one a frame, and every agent stands on the mesh. The capacities
+// are those the crowd passes through as 300 agents arrive.
 struct ArrivalCase {
     const char* name;
     bool frameBetween;
@@ -352,6 +353,8 @@ class CrowdGrowth : public NavAgentTest, public ::testing::WithParamInterface<Ar
 
 TEST_P(CrowdGrowth, FollowsHowTheHerdArrives) {
     const ArrivalCase& c = GetParam();
+    auto log = std::make_shared<CaptureSink>();
+    engine.log().addSink(log);
     std::vector<std::size_t> seen;  // from the first agent in, which makes the crowd
     std::vector<NavAgent*> herd;
     for (int i = 0; i < 300; ++i) {
@@ -364,13 +367,65 @@ TEST_P(CrowdGrowth, FollowsHowTheHerdArrives) {
     EXPECT_EQ(seen, c.capacities);
     EXPECT_EQ(nav().agentCount(), herd.size());
     for (std::size_t i = 0; i < herd.size(); ++i) EXPECT_TRUE(herd[i]->isOnNavMesh()) << i;
+    EXPECT_TRUE(log->contains("navigation crowd full at 256 agents; made again for 512"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arrivals, CrowdGrowth,
-    ::testing::Values(ArrivalCase{"allInOneFrame", false, {64, 128, 512}},
+    ::testing::Values(ArrivalCase{"allInOneFrame", false, {64, 128, 256, 512}},
                       ArrivalCase{"oneAFrame", true, {64, 128, 256, 512}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The crowd is made once as the level loads, with room for every agent the
+// level holds and for what its parts that bring agents later say they
+// bring; the herd then comes without the crowd being made again.
+struct LevelCrowdCase {
+    const char* name;
+    int placed;   // agents the level's builder places
+    int brought;  // what its spawning part says it brings
+    std::size_t slots;
+};
+void PrintTo(const LevelCrowdCase& c, std::ostream* os) { *os << c.name; }
+
+class LevelCrowd : public NavTest, public ::testing::WithParamInterface<LevelCrowdCase> {
+  protected:
+    struct Spawner : Component, CrowdDemand {
+        int most = 0;
+        int crowdAgents() const override { return most; }
+    };
+    static Vec3 spot(int i) {
+        return Vec3(-14.f + static_cast<float>(i % 20) * 1.4f, 0.f,
+                    -14.f + static_cast<float>(i / 20) * 1.9f);
+    }
+};
+
+TEST_P(LevelCrowd, IsSizedOnceForWhatTheLevelHoldsAndBrings) {
+    const LevelCrowdCase& c = GetParam();
+    engine.registerScene("Herd", 7, [&](Engine& e) {
+        NavWorld::of(e);
+        yard();
+        for (int i = 0; i < c.placed; ++i) {
+            GameObject& d = e.createObject("Placed");
+            d.transform().setPosition(spot(i));
+            d.addComponent<NavAgent>();
+        }
+        e.createObject("Spawner").addComponent<Spawner>().most = c.brought;
+    });
+    ASSERT_TRUE(engine.loadSceneNow("Herd"));
+    EXPECT_EQ(nav().crowdCapacity(), c.slots);
+    EXPECT_EQ(nav().agentCount(), static_cast<std::size_t>(c.placed));
+    for (int i = 0; i < c.brought; ++i) {
+        agent("Brought", spot(c.placed + i));
+        ASSERT_EQ(nav().crowdCapacity(), c.slots) << "after newcomer " << i;
+    }
+    EXPECT_EQ(nav().agentCount(), static_cast<std::size_t>(c.placed + c.brought));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelCrowd,
+                         ::testing::Values(LevelCrowdCase{"aFewAnimals", 5, 3, 64},
+                                           LevelCrowdCase{"placedHerd", 150, 0, 150},
+                                           LevelCrowdCase{"placedAndBrought", 90, 60, 150}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --- crowd slots ------------------------------------------------------------------------
 
@@ -469,7 +524,7 @@ TEST_F(NavAgentTest, ANewcomerInAFreedSlotStartsAtRest) {
     EXPECT_EQ(newcomer.remainingDistance(), 0.f);
 }
 
-TEST_F(NavAgentTest, WalkersKeepTheirPaceWhenTheCrowdGrows) {
+TEST_F(NavAgentTest, WalkersGoOnWhenTheCrowdIsMadeAgain) {
     // Walkers well apart from each other and from the newcomers, so that
     // nobody's separation pushes them off their line.
     std::vector<NavAgent*> walkers;
@@ -488,7 +543,9 @@ TEST_F(NavAgentTest, WalkersKeepTheirPaceWhenTheCrowdGrows) {
         before.push_back({w->transform().position(), w->velocity(), w->remainingDistance()});
     ASSERT_GT(glm::length(before[0].velocity), 1.f);
 
-    // Far more newcomers than the crowd has room for, between two frames.
+    // Far more newcomers than the crowd has room for, between two frames:
+    // the walkers stand where they were, still on their way, and set out
+    // again from rest.
     for (int i = 0; i < 80; ++i)
         agent("Newcomer", Vec3(-14.f + static_cast<float>(i % 10) * 1.4f, 0.f,
                                -13.f + static_cast<float>(i / 10) * 3.f));
@@ -496,9 +553,9 @@ TEST_F(NavAgentTest, WalkersKeepTheirPaceWhenTheCrowdGrows) {
     for (std::size_t i = 0; i < walkers.size(); ++i) {
         NavAgent& w = *walkers[i];
         EXPECT_TRUE(w.hasPath()) << i;
-        EXPECT_EQ(w.transform().position(), before[i].position) << i;
-        EXPECT_EQ(w.velocity(), before[i].velocity) << i;
-        EXPECT_NEAR(w.remainingDistance(), before[i].remaining, 1e-3f) << i;
+        EXPECT_LT(glm::distance(w.transform().position(), before[i].position), 0.01f) << i;
+        EXPECT_EQ(w.velocity(), Vec3(0.f)) << i;
+        EXPECT_NEAR(w.remainingDistance(), before[i].remaining, 0.05f) << i;
     }
     for (NavAgent* w : walkers) {
         ASSERT_GT(timeToArrive(*w, 15.f), 0.f);
@@ -506,9 +563,10 @@ TEST_F(NavAgentTest, WalkersKeepTheirPaceWhenTheCrowdGrows) {
     }
 }
 
-// Room made ahead for a herd: before the mesh exists, while agents walk, or
-// less than there is already. The crowd holds the herd without growing, and
-// walkers carry on as if nothing happened.
+// Room made ahead for a herd: before the mesh exists, while agents walk
+// (the crowd is made again; walkers stay where they are, on their way), or
+// less than there is already. The crowd then holds the herd without being
+// made again, and walkers arrive.
 struct ReserveCase {
     const char* name;
     bool walkersFirst;  // two agents walk before the reservation
@@ -530,19 +588,15 @@ TEST_P(CrowdReserve, HoldsTheHerdWithoutGrowing) {
         }
         run(0.5f);
     }
-    std::vector<Vec3> at, velocity;
-    for (NavAgent* w : walkers) {
-        at.push_back(w->transform().position());
-        velocity.push_back(w->velocity());
-    }
+    std::vector<Vec3> at;
+    for (NavAgent* w : walkers) at.push_back(w->transform().position());
     nav().reserveAgents(c.reserve);
     if (c.walkersFirst) {
         EXPECT_EQ(nav().crowdCapacity(), c.slots);
     }
     for (std::size_t i = 0; i < walkers.size(); ++i) {
         EXPECT_TRUE(walkers[i]->hasPath()) << i;
-        EXPECT_EQ(walkers[i]->transform().position(), at[i]) << i;
-        EXPECT_EQ(walkers[i]->velocity(), velocity[i]) << i;
+        EXPECT_LT(glm::distance(walkers[i]->transform().position(), at[i]), 0.01f) << i;
     }
     const int herd = std::min(c.reserve, 280) - static_cast<int>(walkers.size());
     std::vector<NavAgent*> newcomers;
@@ -562,8 +616,8 @@ TEST_P(CrowdReserve, HoldsTheHerdWithoutGrowing) {
 
 INSTANTIATE_TEST_SUITE_P(
     When, CrowdReserve,
-    ::testing::Values(ReserveCase{"beforeTheMeshExists", false, 300, 512},
-                      ReserveCase{"whileWalkersWalk", true, 300, 512},
+    ::testing::Values(ReserveCase{"beforeTheMeshExists", false, 300, 300},
+                      ReserveCase{"whileWalkersWalk", true, 300, 300},
                       ReserveCase{"lessThanThereIs", true, 10, 64}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <string>
 
 #include "nav_fixture.h"
+#include "platform/nav/nav_cache.h"
 
 namespace tq::test {
 namespace {
@@ -184,6 +186,44 @@ INSTANTIATE_TEST_SUITE_P(Kinds, NavCacheDamage,
                          ::testing::Values(Damage{"flippedByte", flipByte},
                                            Damage{"truncated", truncateFile},
                                            Damage{"empty", emptyFile}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A cache file that is whole and of this geometry, but whose tile Detour
+// refuses: the log says why in Detour's words, and the mesh is baked again.
+struct Refusal {
+    const char* name;
+    std::size_t at;  // byte of the first tile's header changed
+    const char* words;
+};
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+class NavCacheRefused : public NavCacheTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(NavCacheRefused, SaysWhatDetourRefused) {
+    const NavBakeReport good = nav().bake();
+    ASSERT_EQ(files().size(), 1u);
+    const std::filesystem::path file = files()[0];
+    const std::uint64_t key = std::stoull(file.stem().string().substr(8), nullptr, 16);
+    std::string problem;
+    auto mesh = nav::readCache(file, key, problem);
+    ASSERT_TRUE(mesh) << problem;
+    ASSERT_FALSE(mesh->tiles.empty());
+    mesh->tiles[0].at(GetParam().at) ^= 0x5a;
+    std::string error;
+    ASSERT_TRUE(nav::writeCache(file, key, *mesh, error)) << error;
+
+    const NavBakeReport again = nav().bake();
+    EXPECT_FALSE(again.fromCache);
+    EXPECT_EQ(again.polygons, good.polygons);
+    EXPECT_TRUE(log->contains(std::string("Detour refused tile 0: ") + GetParam().words))
+        << "log lacks " << GetParam().words;
+    EXPECT_TRUE(nav().bake().fromCache);  // the rewritten file is good
+}
+
+// A tile starts with Detour's header: its magic number, then its version.
+INSTANTIATE_TEST_SUITE_P(Kinds, NavCacheRefused,
+                         ::testing::Values(Refusal{"magic", 0, "wrong magic number"},
+                                           Refusal{"version", 4, "wrong version"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(NavCacheTest, AFileOfOtherGeometryUnderThisNameIsStale) {
