@@ -4,8 +4,8 @@
 #
 #   blender -b --factory-startup -P tools/models/make_models.py -- OUTDIR
 #
-# Everything is built from a few solids with colours per face (vertex
-# colours), so the files stay small and the look stays low-poly. Blender's
+# Everything is built from a few solids with a plain colour per face (a
+# material per colour), so the files stay small and the look stays low-poly. Blender's
 # axes: z up, the models look along -y (glTF's +z, the game's forward).
 #
 # Contents: [solids] the parts; [rig] skeleton and skin; [clips] keyframed
@@ -133,17 +133,14 @@ class Parts:
     def make_object(self, name, flip_faces=False):
         mesh = bpy.data.meshes.new(name)
         mesh.from_pydata([tuple(v) for v in self.verts], [], self.faces)
-        mesh.update()
-        # Outward faces: every solid above is closed and convex or nearly, so
-        # normals pointing away from its centre are right.
-        mesh.validate()
-        layer = mesh.color_attributes.new("Col", 'BYTE_COLOR', 'CORNER')
+        # One material per colour (the exporter keeps a material's base colour
+        # exactly; the loader folds them into vertex colours of one mesh).
+        palette = sorted(set(self.colors))
         for poly in mesh.polygons:
-            c = self.colors[poly.index]
-            for li in poly.loop_indices:
-                layer.data[li].color = (c[0], c[1], c[2], 1.0)
-        for poly in mesh.polygons:
+            poly.material_index = palette.index(self.colors[poly.index])
             poly.use_smooth = False
+        mesh.update()
+        mesh.validate()
         obj = bpy.data.objects.new(name, mesh)
         bpy.context.scene.collection.objects.link(obj)
         bpy.context.view_layer.objects.active = obj
@@ -152,27 +149,25 @@ class Parts:
         bpy.ops.mesh.select_all(action='SELECT')
         bpy.ops.mesh.normals_make_consistent(inside=False)
         bpy.ops.object.mode_set(mode='OBJECT')
-        obj.data.materials.append(vertex_material())
+        for c in palette:
+            obj.data.materials.append(colour_material(c))
         return obj
 
 
-_material = None
+_materials = {}
 
 
-def vertex_material():
-    """One material whose base colour is the vertex colour."""
-    global _material
-    if _material:
-        return _material
-    m = bpy.data.materials.new("Painted")
+def colour_material(c):
+    """A plain material of colour c, shared by every mesh of the file."""
+    key = tuple(round(x, 4) for x in c)
+    if key in _materials:
+        return _materials[key]
+    m = bpy.data.materials.new("c%02x%02x%02x" % tuple(int(round(x * 255)) for x in c))
     m.use_nodes = True
-    nodes = m.node_tree.nodes
-    bsdf = nodes.get("Principled BSDF")
-    attr = nodes.new("ShaderNodeVertexColor")
-    attr.layer_name = "Col"
-    m.node_tree.links.new(attr.outputs["Color"], bsdf.inputs["Base Color"])
+    bsdf = m.node_tree.nodes.get("Principled BSDF")
+    bsdf.inputs["Base Color"].default_value = (c[0], c[1], c[2], 1.0)
     bsdf.inputs["Roughness"].default_value = 0.9
-    _material = m
+    _materials[key] = m
     return m
 
 
@@ -801,8 +796,7 @@ def bush(name, seed):
 
 def clear():
     bpy.ops.wm.read_factory_settings(use_empty=True)
-    global _material
-    _material = None
+    _materials.clear()
     bpy.context.scene.render.fps = FPS
 
 
@@ -810,7 +804,7 @@ def export(path, skinned):
     bpy.ops.object.select_all(action='SELECT')
     bpy.ops.export_scene.gltf(
         filepath=path, export_format='GLB', use_selection=True, export_apply=not skinned,
-        export_colors=True, export_normals=True, export_texcoords=False, export_materials='EXPORT',
+        export_colors=False, export_normals=True, export_texcoords=False, export_materials='EXPORT',
         export_skins=skinned, export_animations=skinned, export_nla_strips=True,
         export_frame_range=False, export_force_sampling=False, export_def_bones=False,
         export_optimize_animation_size=True, export_yup=True, export_extras=False,
