@@ -7,6 +7,7 @@
 #include "content/mission_scenes.h"
 #include "content/services_objects.h"
 #include "content/animaldemo.h"
+#include "content/model_viewer.h"
 #include "content/navdemo.h"
 #include "content/renderdemo.h"
 #include "platform/ads/video_sample_manager.h"
@@ -35,6 +36,7 @@ void registerScenes(Engine& engine) {
     registerNavDemo(engine);
     registerRenderDemo(engine);
     registerAnimalDemo(engine);
+    registerModelViewer(engine);
 }
 
 void createPersistentObjects(Engine& engine) {

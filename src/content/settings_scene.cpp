@@ -4,7 +4,11 @@
 
 #include "content/front_style.h"
 #include "content/widgets.h"
+#include "content/hud_art.h"
+#include "content/touch_hud.h"
 #include "frontend/menu_managr.h"
+#include "frontend/touch_layout.h"
+#include "frontend/touch_layout_editor.h"
 #include "frontend/settings_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -48,7 +52,51 @@ GameObject& markUnder(Engine& e, GameObject& box, const std::string& name, Vec2 
 
 }  // namespace
 
+// The layout editor's board: a canvas over the menu with a disc per control
+// and a tool bar along the top.
+TouchLayoutEditor& buildLayoutEditor(Engine& e, AudioScript& sound) {
+    GameObject& canvas = widgets::canvas(e, "LayoutEditor", 40);
+    TouchLayoutEditor& editor = canvas.addComponent<TouchLayoutEditor>();
+    GameObject& board = widgets::cover(e, "Board", canvas, Vec4(0.05f, 0.08f, 0.07f, 0.94f));
+    editor.board = &board;
+    // The ordinary view's controls; the scope's own take the places of
+    // hidden ones.
+    for (const TouchControlSpec& spec : touchControlSpecs()) {
+        if (!spec.shownUnscoped) continue;
+        GameObject& h = widgets::panel(e, spec.name, board, anchor::kCenter, {96.f, 96.f});
+        ui::Image& disc = h.addComponent<ui::Image>();
+        disc.texture = hud_art::atlas();
+        disc.uv = hud_art::kDiscUv;
+        disc.color = std::string(spec.name) == "Fire" ? Vec4(0.80f, 0.16f, 0.08f, 0.85f)
+                                                      : Vec4(0.35f, 0.42f, 0.45f, 0.85f);
+        LayoutHandle& handle = h.addComponent<LayoutHandle>();
+        handle.editor = &editor;
+        handle.control = spec.name;
+        ui::Text& t = widgets::label(e, "Name", h, touchCaption(spec.name), 16.f, anchor::kCenter,
+                                     {0.f, 0.f});
+        t.gameObject().getComponent<ui::RectTransform>()->stretch();
+        t.face = ui::FontFace::Bold;
+        editor.handles.push_back({spec.name, &h});
+    }
+    GameObject& bar = widgets::panel(e, "Tools", board, anchor::kTop, {1000.f, 120.f}, {0.f, 60.f});
+    editor.picked = &widgets::label(e, "Picked", bar, "", 22.f, anchor::kTop, {900.f, 36.f});
+    const std::pair<const char*, const char*> tools[] = {
+        {"LayoutBigger", "BIGGER"}, {"LayoutSmaller", "SMALLER"}, {"LayoutMirror", "MIRROR"},
+        {"LayoutReset", "RESET"},   {"LayoutSave", "SAVE"},       {"LayoutDone", "DONE"}};
+    float x = -375.f;
+    for (const auto& [op, caption] : tools) {
+        ui::Button& b = front::button(e, op, bar, editor, op, caption, anchor::kTop, {140.f, 56.f},
+                                      {x, 44.f}, std::string(op) == "LayoutSave" ? front::kGreen : front::kSlate,
+                                      20.f);
+        b.bind(sound, "playButtonClickSound");
+        x += 150.f;
+    }
+    board.setActive(false);
+    return editor;
+}
+
 SettingsPanel& buildSettingsRows(Engine& e, GameObject& box, MenuManagr& menu, AudioScript& sound) {
+    TouchLayoutEditor& editor = buildLayoutEditor(e, sound);
     SettingsPanel& panel = box.addComponent<SettingsPanel>();
     // Sound: the menu's own two buttons, moved into the first row.
     caption(e, box, "Sound", "SOUND", 0, 0);
@@ -87,6 +135,10 @@ SettingsPanel& buildSettingsRows(Engine& e, GameObject& box, MenuManagr& menu, A
                                               "RESET", anchor::kTopLeft, kOption,
                                               cell(column, row, k), front::kRed, 19.f);
             reset.bind(sound, "playButtonClickSound");
+            ui::Button& edit = front::button(e, "EditTouchLayout", box, editor, "EditTouchLayout",
+                                             "EDIT", anchor::kTopLeft, kOption,
+                                             cell(column, row, k + 1), front::kGreen, 19.f);
+            edit.bind(sound, "playButtonClickSound");
         }
         ++row;
     }

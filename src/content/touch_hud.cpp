@@ -60,6 +60,14 @@ ui::Image& round(Engine& e, GameObject& o, Vec4 fill) {
 
 }  // namespace
 
+const char* touchCaption(const char* name) {
+    const std::string n = name;
+    if (n == "Binoculars") return "BINO";
+    if (n == "Lure") return "LURE";
+    if (n == "MoveStick") return "MOVE";
+    return lookOf(n).caption;
+}
+
 TouchControls& buildTouchControls(Engine& e, GameObject& panel, AimZoom* aimZoom) {
     TouchControls& tc = panel.addComponent<TouchControls>();
     tc.aimZoom = aimZoom;

@@ -16,6 +16,9 @@ class TouchControls;
 
 namespace tq::content {
 
+// The caption a control of the layout table shows ("VIEW" for CameraToggle).
+const char* touchCaption(const char* name);
+
 TouchControls& buildTouchControls(Engine& e, GameObject& controlPanel, AimZoom* aimZoom);
 // A round button for the touch layout's control `name` (an entry of
 // touchControlSpecs()), pressing the Input button of that name; its caption

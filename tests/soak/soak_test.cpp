@@ -4,7 +4,8 @@
 // player would, and checks that the process's resident memory grows less
 // than 5 MB per hour of play and that no frame takes more than 100 ms of
 // simulation (wall time of one engine step at the game's usual 1/60 s; the
-// frame time is not raised to make the run shorter).
+// frame time is not raised to make the run shorter). Memory is counted from
+// the third scene, once the caches the process keeps are filled.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -112,7 +113,9 @@ TEST(Soak, HalfAnHourOfHuntsKeepsMemoryAndFrameTimeInBounds) {
     ASSERT_TRUE(engine.loadSceneNow(content::kHuntingScene));
     double lastShot = -1.0, slowest = 0.0, warm = 0.0, gameSeconds = 0.0;
     int scenes = 1, wins = 0;
-    const double warmUp = std::min(120.0, 0.1 * TQ_SOAK_GAME_SECONDS);
+    // Memory is counted from the third scene on: the first loads fill the
+    // caches that last the process (models, meshes, sounds, the nav bakes).
+    double warmAt = 0.0;
     using Clock = std::chrono::steady_clock;
     while (gameSeconds < TQ_SOAK_GAME_SECONDS) {
         const int before = level;
@@ -127,20 +130,24 @@ TEST(Soak, HalfAnHourOfHuntsKeepsMemoryAndFrameTimeInBounds) {
         if (std::getenv("TQ_SOAK_TRACE") && std::fmod(gameSeconds, 30.0) < kDt) {
             auto* f = engine.findObjectOfType<MissionFlow>();
             auto* r = engine.findObjectOfType<NpcRoster>();
-            std::printf("t=%.0f level=%d scene=%s left=%d scale=%.1f panels=%d%d%d%d\n", gameSeconds,
+            std::printf("t=%.0f rss=%.1f level=%d scene=%s left=%d scale=%.1f panels=%d%d%d%d\n", gameSeconds, residentMegabytes(),
                         level, engine.activeScene().name.c_str(), r ? static_cast<int>(r->count()) : -1,
                         static_cast<double>(engine.time().timeScale), f && shown(f->ObjectivePanel),
                         f && shown(f->PausePanel), f && shown(f->CompletedPanel), f && shown(f->FailedPanel));
         }
         // Scene loads (a navigation bake) are not frames of play.
         if (engine.time().timeSinceLevelLoad > 0.5) slowest = std::max(slowest, took);
-        if (warm == 0.0 && gameSeconds >= warmUp) warm = residentMegabytes();
+        if (warm == 0.0 && scenes >= 3) {
+            warm = residentMegabytes();
+            warmAt = gameSeconds;
+        }
     }
     const double grown = residentMegabytes() - warm;
-    const double perHour = grown / ((TQ_SOAK_GAME_SECONDS - warmUp) / 3600.0);
-    std::printf("soak: %.0f s of game time, %d scenes, %d won, resident memory %+.2f MB (%+.2f MB "
-                "an hour), slowest frame %.1f ms\n",
-                gameSeconds, scenes, wins, grown, perHour, slowest * 1000.0);
+    ASSERT_GT(warm, 0.0) << "the bot never got past its second scene";
+    const double perHour = grown / ((gameSeconds - warmAt) / 3600.0);
+    std::printf("soak: %.0f s of game time, %d scenes, %d won, resident memory %+.2f MB from %.0f s "
+                "(%+.2f MB an hour), slowest frame %.1f ms\n",
+                gameSeconds, scenes, wins, grown, warmAt, perHour, slowest * 1000.0);
     EXPECT_GT(wins, 3) << "the bot should win hunts";
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(perHour, 5.0);

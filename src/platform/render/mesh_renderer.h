@@ -26,8 +26,9 @@ class MeshRenderer : public Component {
     bool castShadows = true;
     // A skinned mesh's pose: one skinning matrix per joint (the joint's place
     // in the object times its inverse bind matrix), set by whoever animates
-    // it. Empty draws the bind pose. [Limit: size <= anim::kMaxJoints]
-    std::vector<Mat4> jointMatrices;
+    // it (shared with an animator). None or empty draws the bind pose.
+    // [Limit: size <= anim::kMaxJoints]
+    std::shared_ptr<const std::vector<Mat4>> jointMatrices;
 
     // The first slot, or null.
     std::shared_ptr<Material> sharedMaterial() const;

@@ -10,6 +10,7 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
+#include <variant>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -409,6 +410,44 @@ anim::Clip readClip(const gl::Model& m, const gl::Animation& a, const std::map<i
     return clip;
 }
 
+// Parts whose materials are a plain opaque colour become one mesh with the
+// colours in its vertices: one draw for the whole model.
+void mergePlainParts(Model& model) {
+    auto plain = [](const ModelPart& p) {
+        return !p.material->transparent &&
+               std::holds_alternative<std::monostate>(p.material->mainTexture());
+    };
+    if (std::count_if(model.parts.begin(), model.parts.end(), plain) < 2) return;
+    // A mix of skinned and rigid parts cannot share a mesh: keep them apart.
+    int skinned = 0, rigid = 0;
+    for (const ModelPart& p : model.parts)
+        if (plain(p)) ++(p.mesh->skinned() ? skinned : rigid);
+    if (skinned > 0 && rigid > 0) return;
+    ModelPart merged;
+    merged.mesh = std::make_shared<Mesh>();
+    merged.material = Material::lit(Vec4(1.f));
+    merged.material->name = "Vertex colours";
+    std::vector<ModelPart> kept;
+    for (ModelPart& p : model.parts) {
+        if (!plain(p)) {
+            kept.push_back(std::move(p));
+            continue;
+        }
+        Mesh& to = *merged.mesh;
+        const Mesh& from = *p.mesh;
+        const Vec4 tint = p.material->color();
+        to.positions.insert(to.positions.end(), from.positions.begin(), from.positions.end());
+        to.normals.insert(to.normals.end(), from.normals.begin(), from.normals.end());
+        to.uvs.insert(to.uvs.end(), from.uvs.begin(), from.uvs.end());
+        for (const Vec4& c : from.colors) to.colors.push_back(c * tint);
+        to.joints.insert(to.joints.end(), from.joints.begin(), from.joints.end());
+        to.weights.insert(to.weights.end(), from.weights.begin(), from.weights.end());
+    }
+    merged.mesh->recalculateBounds();
+    kept.insert(kept.begin(), std::move(merged));
+    model.parts = std::move(kept);
+}
+
 }  // namespace
 
 std::shared_ptr<Model> parseModel(std::span<const std::uint8_t> bytes, std::string_view name,
@@ -464,6 +503,7 @@ std::shared_ptr<Model> parseModel(std::span<const std::uint8_t> bytes, std::stri
             }
         }
         if (model->parts.empty()) throw Failure{"it holds no triangles"};
+        mergePlainParts(*model);
         for (const gl::Animation& a : g.animations)
             if (model->skinned()) model->clips.push_back(readClip(g, a, jointOfNode));
     } catch (const Failure& f) {

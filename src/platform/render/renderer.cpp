@@ -741,12 +741,14 @@ void Renderer::gather(const Engine& engine, FrameScene& s) {
     s.jointBase.assign(s.renderers.size(), -1.f);
     for (std::size_t i = 0; i < s.renderers.size(); ++i) {
         const MeshRenderer* r = s.renderers[i];
-        if (!r->mesh || !r->mesh->skinned() || r->jointMatrices.empty() || !r->isActiveAndEnabled())
+        if (!r->mesh || !r->mesh->skinned() || !r->jointMatrices || r->jointMatrices->empty() ||
+            !r->isActiveAndEnabled())
             continue;
-        const std::size_t count = std::min<std::size_t>(r->jointMatrices.size(), anim::kMaxJoints);
+        const std::vector<Mat4>& joints = *r->jointMatrices;
+        const std::size_t count = std::min<std::size_t>(joints.size(), anim::kMaxJoints);
         s.jointBase[i] = static_cast<float>(s.jointRows.size() / 12);
         for (std::size_t j = 0; j < count; ++j) {
-            const Mat4& m = r->jointMatrices[j];
+            const Mat4& m = joints[j];
             for (int row = 0; row < 3; ++row)
                 s.jointRows.insert(s.jointRows.end(), {m[0][row], m[1][row], m[2][row], m[3][row]});
         }

@@ -93,12 +93,30 @@ TEST_P(ModelFiles, LoadsWithItsClipsJointsAndSaneBounds) {
     EXPECT_GT(at[head][3].z, at[tail][3].z);
     // The left legs stand on the left (-x in the game's axes).
     EXPECT_LT(at[static_cast<std::size_t>(m->skeleton.find("leg_fl"))][3].x, 0.f);
+    // The bind pose skins every vertex where the file put it.
+    std::vector<Mat4> skin(m->skeleton.joints.size());
+    anim::skinningMatrices(m->skeleton, m->skeleton.restPose(), skin);
+    for (std::size_t j = 0; j < skin.size(); ++j)
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                ASSERT_NEAR(skin[j][r][k], r == k ? 1.f : 0.f, 1e-3f) << m->skeleton.joints[j].name;
     for (const char* clip : kClips) {
         const anim::Clip* k = m->clip(clip);
         ASSERT_TRUE(k) << clip;
         EXPECT_GT(k->length, 0.05f) << clip;
         EXPECT_LT(k->length, 10.f) << clip;
         EXPECT_FALSE(k->channels.empty()) << clip;
+        // Poses keep the body together: no vertex is carried more than the
+        // model's own size from where it rests.
+        const float reach = glm::length(m->bounds.size());
+        for (float t = 0.f; t <= k->length; t += k->length / 8.f) {
+            auto pose = m->skeleton.restPose();
+            anim::sampleClip(*k, t, true, pose);
+            anim::skinningMatrices(m->skeleton, pose, skin);
+            for (std::size_t j = 0; j < skin.size(); ++j)
+                ASSERT_LT(glm::length(Vec3(skin[j] * Vec4(m->bounds.center(), 1.f)) - m->bounds.center()), reach)
+                    << clip << " at " << t << " s, joint " << m->skeleton.joints[j].name;
+        }
     }
     for (const ModelPart& p : m->parts)
         for (const auto& j : p.mesh->joints)
