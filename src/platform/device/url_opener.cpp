@@ -5,6 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "platform/engine/engine.h"
+
 extern char** environ;
 
 namespace tq::device {
@@ -105,6 +107,8 @@ void DesktopUrlOpener::reap() {
         it = children_.erase(it);  // ended, or not ours any more (ECHILD)
     }
 }
+
+UrlOpener* urlOpener(Engine& engine) { return engine.service<UrlOpener>(); }
 
 void installUrlOpener(Engine& engine, bool headless) {
     if (headless) {
