@@ -117,6 +117,7 @@ constexpr Syntax kSyntax[] = {
     {"key", Kind::Key, "WK"},
     {"axis", Kind::Axis, "WN"},
     {"touch", Kind::Touch, "FTXY"},
+    {"mouse", Kind::Mouse, "TXY"},
     {"set-int", Kind::SetInt, "WI"},
     {"set-text", Kind::SetText, "WQ"},
     {"clock", Kind::Clock, "H"},
@@ -164,6 +165,7 @@ std::string usageOf(const Syntax& s) {
     }
     if (s.kind == Kind::Axis) u = "axis NAME VALUE";
     if (s.kind == Kind::Touch) u = "touch ID down|move|up X Y";
+    if (s.kind == Kind::Mouse) u = "mouse down|move|up X Y";
     if (s.kind == Kind::ExpectStat) u = "expect-stat NAME <|<=|==|!=|>=|> VALUE";
     if (s.kind == Kind::ExpectTimeScale) u = "expect-time-scale VALUE";
     return u;
@@ -463,6 +465,9 @@ std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
         case Kind::Touch:
             sendInput(c);
             break;
+        case Kind::Mouse:
+            sendMouse(c);
+            break;
         case Kind::SetInt:
         case Kind::SetText:
         case Kind::Clock:
@@ -526,6 +531,7 @@ void ScriptRunner::sendInput(const ScriptCommand& c) {
         return;
     }
     if (c.kind == Kind::Key) {
+        input.noteDevice(Input::Device::KeyboardMouse);
         switch (c.keyAction) {
             case ScriptCommand::KeyAction::Down:
                 input.press(c.name);
@@ -552,6 +558,33 @@ void ScriptRunner::sendInput(const ScriptCommand& c) {
             break;
         case ScriptCommand::TouchAction::Up:
             input.touchUp(id, at);
+            break;
+    }
+}
+
+void ScriptRunner::sendMouse(const ScriptCommand& c) {
+    // As the window's mouse arrives: the left button is the mouse's
+    // finger and the "Mouse Left" button together, in one frame.
+    const ui::UiSystem& ui = ui::UiSystem::of(engine_);
+    const Vec2 at(static_cast<float>(c.x * ui.screenWidth()),
+                  static_cast<float>(c.y * ui.screenHeight()));
+    Input& in = engine_.input();
+    in.noteDevice(Input::Device::KeyboardMouse);
+    const Vec2 was = in.mousePosition();
+    in.setMousePosition(at);
+    switch (c.touchAction) {
+        case ScriptCommand::TouchAction::Down:
+            in.touchDown(Touch::kMouseFinger, at);
+            in.press("Mouse Left");
+            break;
+        case ScriptCommand::TouchAction::Move:
+            if (in.rawButton("Mouse Left")) in.touchMove(Touch::kMouseFinger, at);
+            in.addAxisDelta(axes::kMouseX, (at.x - was.x) / 10.f);
+            in.addAxisDelta(axes::kMouseY, -(at.y - was.y) / 10.f);
+            break;
+        case ScriptCommand::TouchAction::Up:
+            in.touchUp(Touch::kMouseFinger, at);
+            in.release("Mouse Left");
             break;
     }
 }

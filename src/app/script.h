@@ -65,6 +65,7 @@ struct ScriptCommand {
         Key,
         Axis,
         Touch,
+        Mouse,
         SetInt,
         SetText,
         Clock,
@@ -163,6 +164,7 @@ class ScriptRunner {
     std::uint64_t framesOf(const ScriptCommand& c) const;  // frames, wait
     void click(const ScriptCommand& c);
     void sendInput(const ScriptCommand& c);  // key, axis, touch
+    void sendMouse(const ScriptCommand& c);  // the window's mouse: finger and button together
     void setWorld(const ScriptCommand& c);   // set-int, set-text, clock
     void screenshot(const ScriptCommand& c);
     void sendAway(bool away);  // background, foreground

@@ -9,6 +9,20 @@ namespace tq::sdl {
 
 namespace {
 
+// A window point in the drawable's pixels, where the widgets lay out: the two
+// differ on a high-density screen (a browser at a device pixel ratio of 2).
+Vec2 drawablePoint(Uint32 windowId, int x, int y) {
+    SDL_Window* w = SDL_GetWindowFromID(windowId);
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    if (w) {
+        SDL_GetWindowSize(w, &ww, &wh);
+        SDL_GL_GetDrawableSize(w, &dw, &dh);
+    }
+    const float sx = ww > 0 && dw > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.f;
+    const float sy = wh > 0 && dh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.f;
+    return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
+}
+
 const char* padButtonName(int b) {
     switch (b) {
         case SDL_CONTROLLER_BUTTON_A:
@@ -93,6 +107,7 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.repeat) break;
+            input.noteDevice(Input::Device::KeyboardMouse);
             bool down = e.type == SDL_KEYDOWN;
             std::string name = SDL_GetKeyName(e.key.keysym.sym);
             if (name.empty()) break;
@@ -120,22 +135,23 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
             updateKeyboardAxes(input);
             break;
         }
-        case SDL_MOUSEMOTION:
+        case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            if (mouseFingerDown_)
-                input.touchMove(Touch::kMouseFinger,
-                                {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+            input.noteDevice(Input::Device::KeyboardMouse);
+            const Vec2 at = drawablePoint(e.motion.windowID, e.motion.x, e.motion.y);
+            if (mouseFingerDown_) input.touchMove(Touch::kMouseFinger, at);
             input.addAxisDelta(axes::kMouseX,
                                static_cast<float>(e.motion.xrel) / kMousePixelsPerUnit);
             input.addAxisDelta(axes::kMouseY,
                                -static_cast<float>(e.motion.yrel) / kMousePixelsPerUnit);
-            input.setMousePosition(
-                {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+            input.setMousePosition(at);
             break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
-            const Vec2 at{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+            input.noteDevice(Input::Device::KeyboardMouse);
+            const Vec2 at = drawablePoint(e.button.windowID, e.button.x, e.button.y);
             if (e.button.button == SDL_BUTTON_LEFT) {
                 const bool down = e.type == SDL_MOUSEBUTTONDOWN;
                 if (down && !mouseFingerDown_) input.touchDown(Touch::kMouseFinger, at);
@@ -169,6 +185,7 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
+            input.noteDevice(Input::Device::Gamepad);
             if (const char* n = padButtonName(e.cbutton.button))
                 e.type == SDL_CONTROLLERBUTTONDOWN ? input.press(n) : input.release(n);
             break;
@@ -193,8 +210,8 @@ void InputBackend::handleFinger(const SDL_TouchFingerEvent& f, Input& input) {
     // Finger coordinates are fractions of the window.
     SDL_Window* w = SDL_GetWindowFromID(f.windowID);
     if (!w) w = SDL_GetKeyboardFocus();
-    int ww = 0, wh = 0;
-    if (w) SDL_GetWindowSize(w, &ww, &wh);
+    int ww = 0, wh = 0;  // the widgets lay out in drawable pixels
+    if (w) SDL_GL_GetDrawableSize(w, &ww, &wh);
     const Vec2 at{f.x * static_cast<float>(ww), f.y * static_cast<float>(wh)};
     const auto key =
         std::make_pair(static_cast<std::int64_t>(f.touchId), static_cast<std::int64_t>(f.fingerId));
