@@ -180,6 +180,8 @@ void Renderer::render(Engine& engine) {
         return;
     }
     debugLines_.clear();  // guide lines last a frame, drawn or not
+    // What the gone objects left on the GPU goes as it would on a drawn frame.
+    if (gpu_) gpu_->sweep();
 }
 
 void Renderer::drawNow(Engine& engine) {
