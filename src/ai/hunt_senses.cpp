@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "ai/wind.h"
 #include "platform/audio/audio_source.h"
@@ -99,7 +100,7 @@ Vec3 HuntSenses::flightPoint(const HuntProfile& animal, const Vec3& at, const Ve
     return at + away * distance;
 }
 
-bool HuntSenses::flee(HuntProfile& animal, const Vec3& from) {
+bool HuntSenses::flee(HuntProfile& animal, const Vec3& from, const char* why) {
     NpcAgent* npc = animal.npc;
     if (!npc || !animal.alive() || animal.role() != AnimalRole::Prey || !actOnSenses) return false;
     const Vec3 at = animal.position();
@@ -114,6 +115,7 @@ bool HuntSenses::flee(HuntProfile& animal, const Vec3& from) {
     if (audio::AudioSource* voice = npc->vocalFx; voice && animal.alarmCall)
         voice->playOneShot(animal.alarmCall);
     ++flights_;
+    log().info("hunt: " + animal.gameObject().name() + " bolts (" + why + ")");
     warnHerd(animal);
     return true;
 }
@@ -157,10 +159,11 @@ void HuntSenses::update() {
     if (shot) ++shotsHeard_;
     const double now = time().time;
     ++frame_;
+    played_ += dt;
     // Alarms raised last pass reach the herd now: a flush ripples outward.
     for (std::size_t i = 0; i < animals_.size(); ++i) {
         HuntProfile* a = animals_[i];
-        if (a && a->alarmPending) flee(*a, a->threat);
+        if (a && a->alarmPending) flee(*a, a->threat, "a herd-mate's alarm");
     }
     for (std::size_t i = 0; i < animals_.size(); ++i)
         if (HuntProfile* a = animals_[i]; a && a->alive()) sense(*a, i, playerPos, playerEye, shot, dt, now);
@@ -184,7 +187,8 @@ void HuntSenses::sense(HuntProfile& a, std::size_t index, const Vec3& playerPos,
     const Wind* w = wind;
     const float downwind = w ? w->downwindOf(playerPos, at) : 0.f;
     const float scentRange = c.scentRange * (w ? w->strength() : 0.f) * stance;
-    const bool smells = downwind > 0.f && d <= scentRange;
+    const bool quiet = played_ < quietStart;
+    const bool smells = !quiet && downwind > 0.f && d <= scentRange;
 
     // 2. Sight within the notice range, a ray now and then.
     const float notice = c.noticeRange * stance;
@@ -197,7 +201,7 @@ void HuntSenses::sense(HuntProfile& a, std::size_t index, const Vec3& playerPos,
     } else {
         a.seesPlayer = false;
     }
-    const bool sees = a.seesPlayer && d <= notice;
+    const bool sees = !quiet && a.seesPlayer && d <= notice;
     const bool heard = shot && d <= c.hearingRange;
 
     // 3. What it does about it.
@@ -206,7 +210,9 @@ void HuntSenses::sense(HuntProfile& a, std::size_t index, const Vec3& playerPos,
             settle(a, now, dt);
             return;
         }
-        if ((heard || sees || smells) && flee(a, playerPos)) return;
+        if ((heard || sees || smells) &&
+            flee(a, playerPos, heard ? "heard a shot" : sees ? "saw the hunter" : "smelt the hunter"))
+            return;
     } else {
         const GameObject* me = player ? &player->gameObject() : nullptr;
         if (npc.target && me && npc.target.get() == me) {
@@ -229,9 +235,9 @@ void HuntSenses::sense(HuntProfile& a, std::size_t index, const Vec3& playerPos,
     // 4. Half-noticed: near the edge of sight or of the scent it grows
     // curious, the faster the nearer he is and when he moves.
     float closeness = 0.f;
-    if (a.seesPlayer && d <= notice * curiousBand)
+    if (!quiet && a.seesPlayer && d <= notice * curiousBand)
         closeness = 1.f - (d - notice) / std::max(notice * (curiousBand - 1.f), 1e-3f);
-    if (downwind > 0.f && d <= scentRange * curiousBand)
+    if (!quiet && downwind > 0.f && d <= scentRange * curiousBand)
         closeness = std::max(closeness, 1.f - (d - scentRange) /
                                               std::max(scentRange * (curiousBand - 1.f), 1e-3f));
     if (closeness > 0.f) {
@@ -241,7 +247,7 @@ void HuntSenses::sense(HuntProfile& a, std::size_t index, const Vec3& playerPos,
     } else {
         a.alertness = std::max(0.f, a.alertness - fallRate * dt);
     }
-    if (prey && a.alertness >= 1.f && flee(a, playerPos)) return;
+    if (prey && a.alertness >= 1.f && flee(a, playerPos, "too wary to stay")) return;
     a.awareness = a.alertness <= 0.f   ? Awareness::Calm
                   : a.alertness < kAlarmed ? Awareness::Curious
                                            : Awareness::Alarmed;

@@ -39,6 +39,9 @@ class HuntSenses : public Component {
     float sightInterval = 0.25f;  // game seconds between one animal's sight rays
     float flightTimeout = 12.f;   // game seconds a flight shows as fleeing at most
     float scentFollowInterval = 6.f;  // a predator re-takes the scent at most this often
+    // Game seconds of play before sight and scent count (shots always do):
+    // the hunter arrives unseen and has a moment to get low.
+    float quietStart = 3.f;
     // False: the meters follow what the animals notice, but nobody is sent
     // anywhere (an arena whose animals must stay within reach).
     bool actOnSenses = true;
@@ -53,7 +56,7 @@ class HuntSenses : public Component {
 
     // Sends a prey animal away from `from` and warns its herd; true when it
     // was sent (alive, prey).
-    bool flee(HuntProfile& animal, const Vec3& from);
+    bool flee(HuntProfile& animal, const Vec3& from, const char* why = "startled");
     // The flight's end point for an animal at `at` running from `from`: on
     // the navigation mesh when the scene has one.
     Vec3 flightPoint(const HuntProfile& animal, const Vec3& at, const Vec3& from) const;
@@ -88,6 +91,7 @@ class HuntSenses : public Component {
     int flights_ = 0;
     int shotsHeard_ = 0;
     std::uint32_t frame_ = 0;
+    double played_ = 0.0;  // game seconds the senses have run
 };
 
 }  // namespace tq

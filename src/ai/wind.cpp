@@ -14,7 +14,9 @@ const float kConeCos = std::cos(glm::radians(40.f));
 
 WindSettings levelWind(int level) {
     WindSettings w;
-    w.directionDegrees = std::fmod(40.f + 67.f * static_cast<float>(std::max(level, 0)), 360.f);
+    // The first hunt's wind blows from the meadow back at the start: a lesson
+    // in stalking upwind. Each level after turns it further.
+    w.directionDegrees = std::fmod(180.f + 67.f * static_cast<float>(std::max(level, 0)), 360.f);
     w.strength = 0.45f + 0.1f * static_cast<float>(level % 4);
     return w;
 }

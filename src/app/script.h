@@ -160,6 +160,21 @@ class ScriptRunner {
     std::uint64_t execute(const ScriptCommand& c);
     void fail(const ScriptCommand& c, const std::string& found);
 
+    // The commands, one step each.
+    std::uint64_t framesOf(const ScriptCommand& c) const;  // frames, wait
+    void click(const ScriptCommand& c);
+    void sendInput(const ScriptCommand& c);  // key, axis, touch
+    void sendMouse(const ScriptCommand& c);  // the window's mouse: finger and button together
+    void setWorld(const ScriptCommand& c);   // set-int, set-text, clock
+    void screenshot(const ScriptCommand& c);
+    void sendAway(bool away);  // background, foreground
+    // The checks; each fails the run with what it found.
+    void expectStored(const ScriptCommand& c);  // expect-int, expect-text
+    void expectObject(const ScriptCommand& c);  // expect-active, -interactable, -label
+    void expectScene(const ScriptCommand& c);
+    void expectLog(const ScriptCommand& c);
+    void expectStat(const ScriptCommand& c);
+
     Engine& engine_;
     Script script_;
     double frameTime_;

@@ -47,6 +47,7 @@
 #include "platform/ui/naming.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "progress/keys.h"
 #include "progress/mission/hunt_mission.h"
 #include "progress/mission/survival_mission.h"
 
@@ -555,6 +556,13 @@ Controller& buildMission(Engine& e, int entries, int level, bool survival) {
     ps.position = {kPlayerStart.x, ground.sample(kPlayerStart.x, kPlayerStart.z), kPlayerStart.z};
     kit::PlayerRig rig = kit::buildPlayer(e, ps);
     kit::ArmedPlayer arms = kit::armPlayer(e, *rig.player, *rig.weapons);
+    // The shop's weapons are carried once bought.
+    const progress::IntKey* bought[] = {&progress::kLockMp5, &progress::kLockShotgun,
+                                        &progress::kLockAk47, &progress::kLockM4,
+                                        &progress::kLockSniper};
+    for (std::size_t i = 0; i < std::size(bought); ++i)
+        if (i + 2 < arms.rack->weapons.size())
+            if (WeaponState* w = arms.rack->weapons[i + 2]) w->boughtKey = std::string(bought[i]->name);
     // The player camera is wired with the body and weapon now, so anything
     // enabled before the camera's own creation finds them through it.
     CameraControl& view = rig.camera->addComponent<CameraControl>();

@@ -123,7 +123,8 @@ void CraftHud::showMarkers(render::Camera* cam) {
         placed[shown++] = p;
         if (auto* rt = root->getComponent<ui::RectTransform>()) {
             rt->anchorMin = rt->anchorMax = Vec2(p.x, 1.f - p.y);
-            rt->anchoredPosition = Vec2(0.f);
+            // Above the animal, clear of its head; at the edge, just inside it.
+            rt->anchoredPosition = Vec2(0.f, edge || reach > margin ? 0.f : -34.f);
         }
         const Vec4 color = awarenessColor(a->awareness);
         if (ui::Image* pip = m.pip) pip->color = color;

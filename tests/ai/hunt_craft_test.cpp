@@ -24,6 +24,7 @@ class Craft : public AITest {
         wind = &o.addComponent<Wind>();
         wind->settings = {windDegrees, strength, 0.f, 240.f, 0.f};
         senses = &o.addComponent<HuntSenses>();
+        senses->quietStart = 0.f;
         lure = &o.addComponent<Lure>();
     }
     // A grazing animal of `species` at `at`, facing `yaw` degrees, standing

@@ -149,4 +149,10 @@ class GameObject : public Object {
     Components components_;
 };
 
+// Shows or hides `object` when there is one: a screen that lacks a piece
+// still shows the rest.
+inline void setShown(GameObject* object, bool shown) {
+    if (object) object->setActive(shown);
+}
+
 }  // namespace tq

@@ -7,7 +7,7 @@ namespace tq {
 namespace {
 template <class Map>
 auto findIn(const Map& m, std::string_view k) {
-    return m.find(std::string(k));
+    return m.find(k);
 }
 }  // namespace
 
@@ -63,7 +63,14 @@ bool Input::buttonUp(std::string_view name) const {
 }
 
 void Input::setAxis(std::string_view name, float value, std::string_view source) {
-    axes_[std::string(name)][std::string(source)] = value;
+    // A device sets its axes every frame: only a new name makes a string.
+    auto axis = axes_.find(name);
+    if (axis == axes_.end()) axis = axes_.emplace(std::string(name), ByName<float>{}).first;
+    auto from = axis->second.find(source);
+    if (from == axis->second.end())
+        axis->second.emplace(std::string(source), value);
+    else
+        from->second = value;
 }
 
 void Input::removeAxisSource(std::string_view source) {

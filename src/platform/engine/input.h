@@ -5,6 +5,7 @@
 // released the next.
 
 #include <string>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -118,10 +119,18 @@ class Input {
     };
     void applyTouchEvents();
 
-    std::unordered_map<std::string, ButtonState> buttons_;
-    std::unordered_map<std::string, std::unordered_map<std::string, float>> axes_;
-    std::unordered_map<std::string, float> deltas_;
-    std::unordered_map<std::string, float> deltasNext_;
+    // Looked up by string_view without building a string: the player's
+    // input is read every frame, by names too long for a string's own room.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    template <class V>
+    using ByName = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
+    ByName<ButtonState> buttons_;
+    ByName<ByName<float>> axes_;
+    ByName<float> deltas_;
+    ByName<float> deltasNext_;
     Vec2 mousePosition_{0.f};
     std::vector<Touch> touches_;
     std::vector<TouchEvent> touchEvents_;

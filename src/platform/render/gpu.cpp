@@ -1,11 +1,22 @@
+// Contents
+//   [programs]  shader compiling and linking
+//   [objects]   framebuffers and mesh buffers made and freed
+//   [life]      the GPU side's start (programs, samplers) and end
+//   [caches]    meshes, instances, images and targets, swept when their owners go
+//   [present]   the frame to the window
 #include "platform/render/gpu.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace tq::render {
+
+// --- [programs] ------------------------------------------------------------------
 
 namespace {
 
@@ -15,8 +26,30 @@ std::string versionLine() {
                : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
 }
 
+// The body with each line `#include "NAME"` replaced by its chunk.
+std::string withChunks(std::string_view body) {
+    static constexpr std::pair<std::string_view, const char* const*> kChunks[] = {
+        {"#include \"fog\"", &shaders::kFogChunk},
+    };
+    std::string out;
+    for (std::size_t start = 0; start < body.size();) {
+        std::size_t end = body.find('\n', start);
+        if (end == std::string_view::npos) end = body.size();
+        const std::string_view line = body.substr(start, end - start);
+        const auto* chunk = std::find_if(std::begin(kChunks), std::end(kChunks),
+                                         [&](const auto& c) { return c.first == line; });
+        if (chunk != std::end(kChunks))
+            out += *chunk->second;
+        else
+            out += line;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 GLuint compile(GLenum kind, const char* body, std::string& error) {
-    const std::string src = versionLine() + body;
+    const std::string src = versionLine() + withChunks(body);
     const char* text = src.c_str();
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &text, nullptr);
@@ -65,6 +98,8 @@ GLuint link(const char* vertex, const char* fragment, const char* what, std::str
 GLuint linkProgram(const char* vertex, const char* fragment, const char* what, std::string& error) {
     return link(vertex, fragment, what, error);
 }
+
+// --- [objects] -------------------------------------------------------------------
 
 namespace {
 
@@ -118,10 +153,10 @@ struct VertexOf {
 template <std::size_t N>
 struct VertexHash {
     std::size_t operator()(const VertexOf<N>& x) const {
-        std::size_t h = 1469598103934665603ull;
+        std::uint64_t h = 1469598103934665603ull;  // FNV-1a, 64 bits on every target
         const auto* b = reinterpret_cast<const unsigned char*>(x.v);
         for (std::size_t i = 0; i < sizeof x.v; ++i) h = (h ^ b[i]) * 1099511628211ull;
-        return h;
+        return static_cast<std::size_t>(h);
     }
 };
 
@@ -174,6 +209,8 @@ std::size_t uploadVertices(const Mesh& m, GpuMesh& g) {
 }
 
 }  // namespace
+
+// --- [life] ----------------------------------------------------------------------
 
 Renderer::Gpu::~Gpu() {
     for (auto& [id, m] : meshes) freeMesh(m);
@@ -307,6 +344,8 @@ bool Renderer::Gpu::init(std::string& error) {
     }
     return true;
 }
+
+// --- [caches] --------------------------------------------------------------------
 
 void Renderer::Gpu::sweep() {
     for (auto it = meshes.begin(); it != meshes.end();) {
@@ -501,6 +540,8 @@ GpuTarget& Renderer::Gpu::shadowTarget(int size) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return shadowMap;
 }
+
+// --- [present] -------------------------------------------------------------------
 
 void Renderer::Gpu::present(int windowWidth, int windowHeight) {
     if (!screen.fbo) return;

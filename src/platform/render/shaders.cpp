@@ -1,9 +1,31 @@
 // The renderer's shaders. They stay inside GLSL ES 3.00 so that phones can
-// build them; only the #version line differs per platform (gpu.cpp).
+// build them; only the #version line differs per platform (gpu.cpp). A line
+// `#include "NAME"` stands for the chunk kNameChunk.
 
 #include "platform/render/gpu.h"
 
 namespace tq::render::shaders {
+
+// Spliced into the scene and water fragment shaders where they say
+// `#include "fog"` (gpu.cpp), so both fade into the same fog.
+const char* const kFogChunk = R"(
+uniform int uFogMode;           // 0 none, 1 linear, 2 exp, 3 exp squared
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;        // start, end, density
+
+// What is left of `color` seen `dist` metres away through the fog.
+vec3 applyFog(vec3 color, float dist) {
+    if (uFogMode == 0) return color;
+    float keep;
+    if (uFogMode == 1)
+        keep = clamp((uFogParams.y - dist) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);
+    else if (uFogMode == 2)
+        keep = exp(-uFogParams.z * dist);
+    else
+        keep = exp(-(uFogParams.z * dist) * (uFogParams.z * dist));
+    return mix(uFogColor, color, keep);
+}
+)";
 
 const char* const kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -77,9 +99,7 @@ uniform int uPointCount;
 uniform vec4 uPointPosRange[4];
 uniform vec3 uPointColor[4];
 uniform vec3 uCameraPos;
-uniform int uFogMode;           // 0 none, 1 linear, 2 exp, 3 exp squared
-uniform vec3 uFogColor;
-uniform vec3 uFogParams;        // start, end, density
+#include "fog"
 uniform sampler2D uReflectionTex;
 uniform float uReflectionStrength;
 uniform highp sampler2DShadow uShadowMap;
@@ -126,17 +146,7 @@ void main() {
         vec2 screen = vClip.xy / vClip.w * 0.5 + 0.5;
         color = mix(color, texture(uReflectionTex, screen).rgb, uReflectionStrength);
     }
-    if (uFogMode != 0) {
-        float dist = length(vWorldPos - uCameraPos);
-        float keep;
-        if (uFogMode == 1)
-            keep = clamp((uFogParams.y - dist) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);
-        else if (uFogMode == 2)
-            keep = exp(-uFogParams.z * dist);
-        else
-            keep = exp(-(uFogParams.z * dist) * (uFogParams.z * dist));
-        color = mix(uFogColor, color, keep);
-    }
+    color = applyFog(color, length(vWorldPos - uCameraPos));
     fragColor = vec4(color, base.a);
 }
 )";
