@@ -31,6 +31,12 @@
 #include "platform/sdl/window.h"
 #include "platform/ui/ui_system.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+#include "platform/web/browser.h"
+#endif
+
 #ifndef TQ_VERSION
 #define TQ_VERSION "dev"
 #endif
@@ -70,6 +76,11 @@ std::optional<bool> backgroundChange(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return true;
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return false;
+#if defined(__EMSCRIPTEN__)
+            // The page hidden (another tab, the phone's home screen) and shown.
+            if (e.window.event == SDL_WINDOWEVENT_HIDDEN) return true;
+            if (e.window.event == SDL_WINDOWEVENT_SHOWN) return false;
+#endif
             return std::nullopt;
         default:
             return std::nullopt;
@@ -139,10 +150,12 @@ class Run {
     std::optional<int> openWindow();
     void startScript();
     int playFrames();
+    // One pass of the frame loop; the exit code when the run ends there.
+    std::optional<int> loopOnce();
     int finish(int exitCode);
 
   private:
-    void playOneFrame(double realDt, std::uint64_t& scriptFrames, double& sinceStats);
+    void playOneFrame(double realDt);
     void pollDevices();
     // The scene as it stands, drawn now when frames are drawn only for captures.
     void drawIfOnDemand();
@@ -165,7 +178,20 @@ class Run {
     sdl::InputBackend devices_;
     std::unique_ptr<ScriptRunner> runner_;
     double fixedDt_ = 0.0;  // 0: real time
+    std::uint64_t scriptFrames_ = 0;  // frames to run before the script's next command
+    double sinceStats_ = 0.0;         // real seconds since the last --stats line
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    std::uint64_t syncedCommits_ = 0;  // the store's commits already copied (browser)
 };
+
+// The browser keeps progress in the folder its page mounts on IndexedDB.
+std::filesystem::path defaultDataDirectory() {
+#if defined(__EMSCRIPTEN__)
+    return web::kStorageDirectory;
+#else
+    return SqliteStore::defaultDirectory();
+#endif
+}
 
 std::optional<int> Run::readScript() {
     if (!o_.script) return std::nullopt;
@@ -209,9 +235,15 @@ void Run::startEngine() {
         engine_->log().addSink(scriptLog_);
     }
     store_ = std::make_unique<SqliteStore>(
-        o_.dataDir ? *o_.dataDir : SqliteStore::defaultDirectory(), engine_->log());
+        o_.dataDir ? *o_.dataDir : defaultDataDirectory(), engine_->log());
     engine_->setStore(store_.get());
     engine_->log().info("progress is kept in \"" + store_->path().string() + "\"");
+#if defined(__EMSCRIPTEN__)
+    if (!web::storagePersists())
+        engine_->log().error("this browser refused to keep data (private mode or no room): "
+                             "progress lasts until the page is closed");
+    syncedCommits_ = store_->commits();
+#endif
 }
 
 void Run::installServices() {
@@ -329,49 +361,62 @@ void Run::pollDevices() {
 }
 
 int Run::playFrames() {
-    std::uint64_t scriptFrames = 0;  // frames to run before the script's next command
-    double sinceStats = 0.0;         // real seconds since the last --stats line
-    auto last = std::chrono::steady_clock::now();
-    while (!gStop.load() && !engine_->quitRequested()) {
-        // 1. The frame limit.
-        if (o_.frames && engine_->time().frameCount >= *o_.frames) break;
-        // 2. The script's commands due before this frame.
-        if (runner_ && scriptFrames == 0 && runner_->state() == ScriptRunner::State::Running) {
-            scriptFrames = runner_->advance();
-            if (runner_->state() == ScriptRunner::State::Failed) {
-                std::cerr << "timberline: " << runner_->failure() << "\n";
-                return 1;
-            }
-            if (runner_->state() == ScriptRunner::State::Quit) break;
-            // Headless, the run is the script; a window stays open for the player.
-            if (runner_->state() == ScriptRunner::State::Finished && o_.headless) break;
-        }
-        // 3. The player's devices.
-        if (window_.isOpen() && !o_.headless) {
-            pollDevices();
-            if (gStop.load()) break;
-        }
-        // 4. The frame itself.
-        const auto now = std::chrono::steady_clock::now();
-        const double realDt =
-            fixedDt_ > 0 ? fixedDt_ : std::chrono::duration<double>(now - last).count();
-        last = now;
-        playOneFrame(realDt, scriptFrames, sinceStats);
-    }
-    return 0;
+    last_ = std::chrono::steady_clock::now();
+    for (;;)
+        if (const std::optional<int> code = loopOnce()) return *code;
 }
 
-void Run::playOneFrame(double realDt, std::uint64_t& scriptFrames, double& sinceStats) {
+std::optional<int> Run::loopOnce() {
+    if (gStop.load() || engine_->quitRequested()) return 0;
+    // 1. The frame limit.
+    if (o_.frames && engine_->time().frameCount >= *o_.frames) return 0;
+    // 2. The script's commands due before this frame.
+    if (runner_ && scriptFrames_ == 0 && runner_->state() == ScriptRunner::State::Running) {
+        scriptFrames_ = runner_->advance();
+        if (runner_->state() == ScriptRunner::State::Failed) {
+            std::cerr << "timberline: " << runner_->failure() << "\n";
+            return 1;
+        }
+        if (runner_->state() == ScriptRunner::State::Quit) return 0;
+#if defined(__EMSCRIPTEN__)
+        // The page's automation reads the console for this line.
+        if (runner_->state() == ScriptRunner::State::Finished) std::cout << "PASS" << std::endl;
+#endif
+        // Headless, the run is the script; a window stays open for the player.
+        if (runner_->state() == ScriptRunner::State::Finished && o_.headless) return 0;
+    }
+    // 3. The player's devices.
+    if (window_.isOpen() && !o_.headless) {
+        pollDevices();
+        if (gStop.load()) return 0;
+    }
+    // 4. The frame itself.
+    const auto now = std::chrono::steady_clock::now();
+    const double realDt =
+        fixedDt_ > 0 ? fixedDt_ : std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    playOneFrame(realDt);
+#if defined(__EMSCRIPTEN__)
+    // 5. What the frame committed goes on to IndexedDB (one copy in flight).
+    if (store_->commits() != syncedCommits_) {
+        syncedCommits_ = store_->commits();
+        web::syncStorage();
+    }
+#endif
+    return std::nullopt;
+}
+
+void Run::playOneFrame(double realDt) {
     if (window_.isOpen()) {
         renderer_->setScreenSize(window_.width(), window_.height());
         widgets_->setScreenSize(window_.width(), window_.height());
     }
     engine_->step(realDt);
-    if (scriptFrames > 0) --scriptFrames;
-    if (o_.stats && (sinceStats += realDt) >= 1.0) {
+    if (scriptFrames_ > 0) --scriptFrames_;
+    if (o_.stats && (sinceStats_ += realDt) >= 1.0) {
         drawIfOnDemand();
         if (renderer_->framesRendered() > 0) {
-            sinceStats = 0.0;
+            sinceStats_ = 0.0;
             std::cout << statsLine(renderer_->stats()) << std::endl;
         }
     }
@@ -407,6 +452,43 @@ Run::~Run() {
 void requestStop() { gStop.store(true); }
 bool stopRequested() { return gStop.load(); }
 
+#if defined(__EMSCRIPTEN__)
+// The browser calls each frame from its animation frame: the run and its
+// options live on the heap until its last frame, and run() never returns.
+int run(const Options& options) {
+    auto* o = new Options(options);
+    auto* r = new Run(*o);
+    auto setUp = [&]() -> std::optional<int> {
+        if (auto code = r->readScript()) return code;
+        if (auto code = r->readSettings()) return code;
+        r->startEngine();
+        r->installServices();
+        r->installPresentation();
+        if (auto code = r->loadFirstScene()) return code;
+        if (auto code = r->openWindow()) return code;
+        r->startScript();
+        return std::nullopt;
+    };
+    if (const std::optional<int> code = setUp()) {
+        delete r;
+        delete o;
+        return *code;
+    }
+    emscripten_set_main_loop_arg(
+        [](void* p) {
+            auto* run = static_cast<Run*>(p);
+            const std::optional<int> code = run->loopOnce();
+            if (!code) return;
+            emscripten_cancel_main_loop();
+            const int exitCode = run->finish(*code);
+            delete run;
+            web::syncStorage();
+            std::cout << (exitCode == 0 ? "PASS" : "FAIL") << std::endl;
+        },
+        r, 0, 1);
+    return 0;
+}
+#else
 int run(const Options& o) {
     Run r(o);
     // 1. The script and the settings, read whole before anything runs: a bad
@@ -429,6 +511,7 @@ int run(const Options& o) {
     //    everything down in order.
     return r.finish(played);
 }
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -445,7 +528,14 @@ int main(int argc, char** argv) {
         std::cout << "timberline " << TQ_VERSION << "\n";
         return 0;
     }
+#if defined(__EMSCRIPTEN__)
+    // Only a run that ends before its first frame comes back here.
+    const int code = run(r.options);
+    if (r.options.script) std::cout << (code == 0 ? "PASS" : "FAIL") << std::endl;
+    return code;
+#else
     return run(r.options);
+#endif
 }
 
 }  // namespace tq::app

@@ -4,6 +4,16 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+EM_JS(void, enableSourceDistanceModel, (), {
+    if (typeof AL !== "undefined" && AL.currentCtx) {
+        AL.currentCtx.sourceDistanceModel = true;
+        AL.updateContextGlobal(AL.currentCtx);
+    }
+});
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -38,7 +48,13 @@ struct AudioSystem::Device {
         context = alcCreateContext(device, attributes);
         if (!context || !alcMakeContextCurrent(context)) return false;
         perSourceModel = alIsExtensionPresent("AL_EXT_source_distance_model") == AL_TRUE;
+#if defined(__EMSCRIPTEN__)
+        // Emscripten's alEnable does not know this enum's number (it matches
+        // its name), so the switch is set on its context directly.
+        if (perSourceModel) enableSourceDistanceModel();
+#else
         if (perSourceModel) alEnable(AL_SOURCE_DISTANCE_MODEL);
+#endif
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
         return true;
     }
