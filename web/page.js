@@ -8,7 +8,6 @@
   const show = (id, on) => $(id).classList.toggle('shown', on !== false);
   const params = new URLSearchParams(location.search);
   const automated = params.has('script');
-  const started = performance.now();
 
   let noticeTimer = 0;
   function notice(text) {
@@ -155,8 +154,9 @@
       const now = performance.now();
       if (frameTimes.length === 0) {
         show('loading', false);
-        window.Module.tqFirstFrameMs = now - started;
-        console.log(`first frame ${Math.round(now - started)} ms after the page began`);
+        // From the start of the page's navigation, as the browser counts it.
+        window.Module.tqFirstFrameMs = now;
+        console.log(`first frame ${Math.round(now)} ms after the page was asked for`);
       }
       if (frameTimes.length < 100000) frameTimes.push(now - frameStart);
     },
