@@ -82,6 +82,8 @@
   for (const key of ['seed', 'dt', 'scene']) {
     if (params.has(key)) args.push('--' + key, params.get(key));
   }
+  // Frames without drawing or sound, as the command line's --headless (benchmarks).
+  if (params.has('headless')) args.push('--headless');
   // Backend settings as on the command line (?set=KEY=VALUE, repeated). A
   // page may fetch only what its own server allows, so "online" here means
   // the game's own server answers, unless the address names another probe.

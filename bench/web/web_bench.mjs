@@ -55,8 +55,15 @@ try {
     await new Promise((ok) => setTimeout(ok, 1000));
   }
   await sample();
-  const times = await b.eval(`Module.tqFrameTimes.slice(${SKIP + 8}, ${FRAMES + 8})`);
-  const web = times.reduce((a, t) => a + t, 0) / times.length;
+  const mean = async () => {
+    const times = await b.eval(`Module.tqFrameTimes.slice(${SKIP + 8}, ${FRAMES + 8})`);
+    return times.reduce((a, t) => a + t, 0) / times.length;
+  };
+  const drawn = await mean();
+  // The same frames without drawing (the page's ?headless), as the native run.
+  await b.goto(`${origin}/?script=/bench.txt&scene=5&seed=1&dt=${DT}&headless`);
+  await b.waitLine(/^(PASS|FAIL)$/, 900);
+  const web = await mean();
 
   // 4. The native build, same seed, frame time and script, headless (its
   //    frames are the game's own work; it draws nothing it does not capture).
@@ -70,7 +77,8 @@ try {
     return Number(process.hrtime.bigint() - t0) / 1e6;
   };
   const nat = (run(FRAMES) - run(SKIP)) / (FRAMES - SKIP);
-  console.log(`hunt frame, game's own work: browser ${share(web)}, native ${share(nat)}; browser / native = ${(web / nat).toFixed(2)} (goal 2.0)`);
+  console.log(`hunt frame, game's own work (nothing drawn): browser ${share(web)}, native ${share(nat)}; browser / native = ${(web / nat).toFixed(2)} (goal 2.0)`);
+  console.log(`hunt frame in the browser with its drawing calls (WebGL 2 on SwiftShader, 1830x824): ${share(drawn)}`);
   console.log(`peak page memory in the hunt (JS heap + WebAssembly memory): ${(peak / 1048576).toFixed(0)} MB (goal 300 MB)`);
 } finally {
   await b.close();
