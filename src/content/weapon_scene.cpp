@@ -8,8 +8,16 @@
 #include "frontend/menu_managr.h"
 #include "frontend/text_effect.h"
 #include "frontend/weapon_manager_manager.h"
+#include "platform/engine/math.h"
 #include "platform/kit/arm_player.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/model.h"
+#include "platform/render/render_texture.h"
 #include "platform/ui/button.h"
+#include "platform/ui/draw_builder.h"
+#include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 
@@ -30,23 +38,59 @@ struct Card {
     const char* buyName;
 };
 
-// A side view of the weapon from a few blocks: stock, body, barrel, grip.
-void silhouette(Engine& e, GameObject& parent, int position) {
-    const float body = position == 2 ? 60.f : 70.f;
-    const float barrel = (position == 6 ? 96.f : position == 3 || position == 8 ? 84.f : 70.f) -
-                         (body - 60.f);
-    const Vec4 metal(0.20f, 0.22f, 0.24f, 1.f), wood(0.50f, 0.32f, 0.16f, 1.f);
-    const bool woody = position == 3 || position == 4 || position == 7 || position == 8;
-    GameObject& g = widgets::panel(e, "Model", parent, anchor::kTop, {220.f, 70.f}, {0.f, 52.f});
-    widgets::panel(e, "Stock", g, anchor::kLeft, {46.f, 22.f}, {10.f, 4.f}, woody ? wood : metal);
-    widgets::panel(e, "Body", g, anchor::kLeft, {body, 20.f}, {52.f, 0.f}, metal);
-    widgets::panel(e, "Barrel", g, anchor::kLeft, {barrel, 8.f}, {52.f + body, -4.f}, metal);
-    widgets::panel(e, "Grip", g, anchor::kLeft, {12.f, 24.f}, {64.f, 20.f}, woody ? wood : metal);
-    if (position == 2 || position == 4 || position == 5)
-        widgets::panel(e, "Magazine", g, anchor::kLeft, {12.f, 26.f}, {90.f, 20.f}, metal);
-    if (position == 6)
-        widgets::panel(e, "Scope", g, anchor::kLeft, {58.f, 10.f}, {60.f, -16.f},
-                       Vec4(0.08f, 0.09f, 0.1f, 1.f));
+// The weapons' models side by side, far below the shop, filmed by one
+// orthographic camera into a strip of cells; each card shows its cell.
+constexpr int kCellWidth = 330, kCellHeight = 105;  // pixels
+constexpr float kCellMetres = 1.3f;                  // the width a cell shows
+constexpr float kShowcaseDepth = -500.f;             // metres: out of any other view
+
+struct Showcase {
+    std::shared_ptr<render::RenderTexture> strip;
+    int cells = 0;
+};
+
+Showcase buildShowcase(Engine& e, const int* positions, int count) {
+    Showcase s;
+    s.cells = count;
+    s.strip = std::make_shared<render::RenderTexture>(kCellWidth * count, kCellHeight, 16, "WeaponShowcase");
+    GameObject& stage = e.createObject("WeaponShowcase");
+    stage.transform().setPosition(Vec3(0.f, kShowcaseDepth, 0.f));
+    const float width = kCellMetres * static_cast<float>(count);
+    for (int i = 0; i < count; ++i) {
+        auto model = render::model(kit::weaponModelName(static_cast<std::size_t>(positions[i])), e.log());
+        GameObject& w = e.createObject(model->file, &stage.transform());
+        // Barrel to the right, the model's middle in the middle of its cell.
+        const Vec3 c = model->bounds.center();
+        w.transform().setLocalRotation(math::euler(0.f, 90.f, 0.f));
+        const float x = -width * 0.5f + kCellMetres * (static_cast<float>(i) + 0.5f);
+        w.transform().setLocalPosition(Vec3(x - c.z, -c.y, c.x));
+        for (const render::ModelPart& part : model->parts)
+            e.createObject("Part", &w.transform()).addComponent<render::MeshRenderer>(part.mesh, part.material);
+    }
+    GameObject& sun = e.createObject("ShowcaseLight", &stage.transform());
+    sun.transform().setEulerAngles(Vec3(35.f, 20.f, 0.f));
+    sun.addComponent<render::Light>().intensity = 1.8f;
+    GameObject& cam = e.createObject("ShowcaseCamera", &stage.transform());
+    cam.transform().setLocalPosition(Vec3(0.f, 0.f, -5.f));
+    auto& camera = cam.addComponent<render::Camera>();
+    camera.orthographic = true;
+    camera.orthographicSize = 0.5f * kCellMetres * static_cast<float>(kCellHeight) / kCellWidth;
+    camera.nearClipPlane = 1.f;
+    camera.farClipPlane = 10.f;
+    camera.clearFlags = render::ClearFlags::SolidColor;
+    camera.backgroundColor = Vec4(0.f);
+    camera.targetTexture = s.strip;
+    camera.depth = -10.f;
+    return s;
+}
+
+// Cell `i` of the strip on a card, where the block silhouette used to be.
+void showcaseImage(Engine& e, GameObject& card, const Showcase& s, int i) {
+    GameObject& g = widgets::panel(e, "Model", card, anchor::kTop, {220.f, 70.f}, {0.f, 52.f});
+    auto& img = g.addComponent<ui::Image>();
+    img.renderTexture = s.strip->id();
+    const float u0 = static_cast<float>(i) / static_cast<float>(s.cells);
+    img.uv = ui::UvRect(u0, 0.f, u0 + 1.f / static_cast<float>(s.cells), 1.f);
 }
 
 }  // namespace
@@ -77,6 +121,9 @@ void buildWeaponScene(Engine& e) {
         {"SetWeapon5", 6, "BuySniperGun", 4000, &W::locksniper, &W::BuySniper, "locksniper",
          "BuySniper"},
     };
+    int positions[7];
+    for (int i = 0; i < 7; ++i) positions[i] = cards[i].position;
+    const Showcase showcase = buildShowcase(e, positions, 7);
     for (int i = 0; i < 7; ++i) {
         const Card& c = cards[i];
         const kit::WeaponProfile& p = kit::kWeaponTable[static_cast<std::size_t>(c.position)];
@@ -88,7 +135,7 @@ void buildWeaponScene(Engine& e) {
                                        anchor::kTopLeft, {232.f, 232.f}, at);
         front::text(e, "Name", card, p.name, 22.f, anchor::kTop, {220.f, 34.f}, {0.f, 12.f},
                     front::kPale, true);
-        silhouette(e, card, c.position);
+        showcaseImage(e, card, showcase, i);
         front::text(e, "Stats", card,
                     "DMG " + std::to_string(static_cast<int>(p.damage * static_cast<float>(p.pellets))) +
                         "   RANGE " + std::to_string(static_cast<int>(p.range)),
