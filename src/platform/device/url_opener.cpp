@@ -9,6 +9,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "platform/engine/engine.h"
+
 extern char** environ;
 #endif
 
@@ -138,6 +140,8 @@ void DesktopUrlOpener::reap() {
         it = children_.erase(it);  // ended, or not ours any more (ECHILD)
     }
 }
+
+UrlOpener* urlOpener(Engine& engine) { return engine.service<UrlOpener>(); }
 
 void installUrlOpener(Engine& engine, bool headless) {
     if (headless) {
