@@ -71,7 +71,8 @@ void KillCamera::place(float t) {
     const float s = 1.f - (1.f - flight) * (1.f - flight);
     const Vec3 bullet = from_ + path * s;
     if (GameObject* r = round) {
-        r->setActive(flight < 1.f);
+        const bool flying = flight < 1.f;
+        if (r->activeSelf() != flying) r->setActive(flying);
         r->transform().setPosition(bullet);
         r->transform().lookAt(to_);
     }
