@@ -33,9 +33,9 @@ void Binoculars::showWeapons(bool shown) {
 void Binoculars::update() {
     if (input().buttonDown("B") || input().buttonDown("Binoculars")) Toggle();
     if (!raised_) return;
-    const float wheel = input().axis(axes::kMouseScrollWheel);
-    if (wheel > 0.f) zoom += 1.f;
-    if (wheel < 0.f) zoom -= 1.f;
+    // Not the wheel: it changes weapons, and the one in hand must stay.
+    if (input().buttonDown("=") || input().buttonDown("Keypad +")) zoom += 1.f;
+    if (input().buttonDown("-") || input().buttonDown("Keypad -")) zoom -= 1.f;
     zoom = std::clamp(zoom, minZoom, maxZoom);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Binoculars: raised with B (or the touch button "Binoculars") and lowered
-// the same way. While raised the view closes in 4 to 8 times (the wheel
-// steps the power), the weapon drops out of sight and cannot fire, but the
+// the same way. While raised the view closes in 4 to 8 times (+ and -
+// step the power), the weapon drops out of sight and cannot fire, but the
 // weapon in hand stays the rack's current one, and a range finder reads
 // the distance to what the view's centre rests on.
 

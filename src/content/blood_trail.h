@@ -49,6 +49,7 @@ class BloodTrail : public Component {
         std::shared_ptr<render::Material> paint;
         double at = -1e9;
         float size = 1.f;
+        bool live = false;  // on the ground (else parked out of sight)
     };
     struct Follow {
         Ref<HuntProfile> animal;

@@ -18,6 +18,7 @@ class Binoculars;
 class GameObject;
 class HuntSenses;
 class HuntTally;
+class KillCamera;
 class Lure;
 class Wind;
 namespace ui {
@@ -58,6 +59,8 @@ class CraftHud : public Component {
     Ref<ui::Text> binocularRange;
     Ref<ui::Text> scopeRange;
     Ref<ui::Text> lureCaption;
+    Ref<KillCamera> replay;
+    Ref<GameObject> replayHint;  // "REPLAY · tap to skip", while the replay plays
 
   protected:
     void lateUpdate() override;

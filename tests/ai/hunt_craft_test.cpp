@@ -8,6 +8,9 @@
 #include "ai/shot_placement.h"
 #include "ai/wind.h"
 #include "ai_fixture.h"
+#include "camera/binoculars.h"
+#include "platform/engine/input.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/kit/kit_hooks.h"
 #include "platform/kit/waypoint_route.h"
 
@@ -377,6 +380,58 @@ TEST_F(Craft, AnUnknownSpeciesTakesTheFallbackWithOneLogLine) {
     EXPECT_FALSE(speciesCraft("moose").known);
     EXPECT_EQ(classifyHit(speciesCraft("moose").zones, Vec3(0.f, 5.f, -5.f), Vec3(0.f, 0.f, 1.f)),
               HitZone::Body);
+}
+
+// --- binoculars -------------------------------------------------------------
+
+TEST_F(Craft, BinocularsCloseInAndReadTheRangeWithTheWeaponDownButInHand) {
+    ground(180.f, 0.f);
+    placePlayer(Vec3(0.f, 0.f, -30.f));
+    solid("Target", Vec3(0.f, 1.5f, 12.f), Vec3(4.f, 3.f, 1.f));  // 41.5 m ahead of the eye's plane
+    Binoculars& glass = rig.camera->addComponent<Binoculars>();
+    glass.weapons = rig.weapons;
+    glass.rangeMask = layerMask({kit::kWorldLayer, kit::kTerrainLayer});
+    run(1.0);
+    rig.camera->transform().lookAt(rig.camera->transform().position() + Vec3(0.f, 0.f, 1.f));
+    WeaponState* inHand = arms.rack->currentWeaponState;
+    auto shownParts = [&] {
+        int n = 0;
+        for (auto* r : rig.weapons->getComponentsInChildren<render::MeshRenderer>(true))
+            if (r->enabled()) ++n;
+        return n;
+    };
+    const int parts = shownParts();
+    ASSERT_GT(parts, 0);
+
+    engine.input().tap("B");
+    frames(1);
+    ASSERT_TRUE(glass.raised());
+    EXPECT_NEAR(rig.cameraComponent->fieldOfView, glass.normalFov / 6.f, 1e-3f);
+    EXPECT_EQ(shownParts(), 0) << "the weapon is lowered out of sight";
+    EXPECT_EQ(arms.rack->currentWeaponState.get(), inHand) << "but stays in hand";
+    EXPECT_FALSE(inHand->Fire()) << "and does not fire";
+    rig.camera->transform().lookAt(rig.camera->transform().position() + Vec3(0.f, 0.f, 1.f));
+    frames(1);
+    EXPECT_NEAR(glass.range(), 41.5f - (rig.camera->transform().position().z + 30.f), 0.3f);
+    for (int i = 0; i < 6; ++i) {
+        engine.input().tap("=");
+        frames(2);  // down one frame, up the next
+    }
+    EXPECT_EQ(glass.zoom, glass.maxZoom) << "8x at most";
+    for (int i = 0; i < 9; ++i) {
+        engine.input().tap("-");
+        frames(2);
+    }
+    EXPECT_EQ(glass.zoom, glass.minZoom) << "4x at least";
+    EXPECT_NEAR(rig.cameraComponent->fieldOfView, glass.normalFov / 4.f, 1e-3f);
+
+    engine.input().tap("Binoculars");  // the touch button's name
+    frames(1);
+    EXPECT_FALSE(glass.raised());
+    EXPECT_EQ(shownParts(), parts);
+    run(0.6);
+    EXPECT_EQ(arms.rack->currentWeaponState.get(), inHand);
+    EXPECT_TRUE(inHand->Fire()) << "ready again once put down";
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 extern char** environ;
 #endif
 
+#include "platform/engine/engine.h"
+
 namespace tq::device {
 
 namespace {
@@ -138,6 +140,8 @@ void DesktopUrlOpener::reap() {
         it = children_.erase(it);  // ended, or not ours any more (ECHILD)
     }
 }
+
+UrlOpener* urlOpener(Engine& engine) { return engine.service<UrlOpener>(); }
 
 void installUrlOpener(Engine& engine, bool headless) {
     if (headless) {

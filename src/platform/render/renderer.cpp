@@ -18,6 +18,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/anim/skeleton.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/render/camera.h"
 #include "platform/render/debug_line_pass.h"
@@ -179,6 +180,8 @@ void Renderer::render(Engine& engine) {
         return;
     }
     debugLines_.clear();  // guide lines last a frame, drawn or not
+    // What the gone objects left on the GPU goes as it would on a drawn frame.
+    if (gpu_) gpu_->sweep();
 }
 
 void Renderer::drawNow(Engine& engine) {
