@@ -152,7 +152,8 @@ TEST_F(CraftScene, AMissedShotAndABodyKillCostTheirStars) {
     frames(1);
     ASSERT_TRUE(tally->finished());
     EXPECT_EQ(tally->cleanKills(), 2);
-    EXPECT_EQ(progress::readStars(store, progress::levelStarsKey(0), engine.log()), progress::kStarWon);
+    EXPECT_EQ(progress::readStars(store, progress::levelStarsKey(0), engine.log()),
+              progress::kStarWon);
 }
 
 TEST_F(CraftScene, OnTheRosterEmptyingKillTheReplayEndsInsideTheWait) {
@@ -240,7 +241,8 @@ TEST_P(Trail, TheBloodTrailFollowsTheWoundedDeerCloserTheWorseTheWound) {
     for (int m = 0; m < trail->marksMade(); ++m) {
         const Vec3 p = trail->markPosition(m);
         float nearest = 1e9f;
-        for (const Vec3& q : path) nearest = std::min(nearest, glm::length(Vec3(p.x - q.x, 0.f, p.z - q.z)));
+        for (const Vec3& q : path)
+            nearest = std::min(nearest, glm::length(Vec3(p.x - q.x, 0.f, p.z - q.z)));
         EXPECT_LT(nearest, 0.6f) << "mark " << m;
     }
     // And they fade, once it bleeds no more.
@@ -255,7 +257,8 @@ TEST_P(Trail, TheBloodTrailFollowsTheWoundedDeerCloserTheWorseTheWound) {
 // The deer has 60 hit points, the pistol's body shot 22: one hit loses 37 %
 // (marks 1.8 m apart), two 73 % (1.1 m).
 INSTANTIATE_TEST_SUITE_P(Wounds, Trail,
-                         ::testing::Values(WoundCase{"Light", 1, 1.81f}, WoundCase{"Grave", 2, 1.11f}),
+                         ::testing::Values(WoundCase{"Light", 1, 1.81f},
+                                           WoundCase{"Grave", 2, 1.11f}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
