@@ -13,6 +13,7 @@
 #include "camera/kill_camera.h"
 #include "content/blood_trail.h"
 #include "content/scenes.h"
+#include "frontend/craft_hud.h"
 #include "frontend/hunt_tally.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -24,6 +25,8 @@
 #include "platform/kit/weapon_rack.h"
 #include "platform/kit/weapon_state.h"
 #include "platform/render/camera.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 #include "progress/mission/hunt_mission.h"
 #include "progress/trophy_records.h"
 
@@ -206,6 +209,39 @@ TEST_F(CraftScene, TheReplayNeverRunsWithADestroyedTarget) {
     engine.destroy(&other);
     frames(1);
     EXPECT_FALSE(replay->playing()) << "the target went under it";
+}
+
+TEST_F(CraftScene, MarkersShowWhatTheAnimalsNoticedAndNothingWhenNothingIs) {
+    auto marker = [&](int i) {
+        return engine.findIncludingInactive("HUD/Awareness/Marker[" + std::to_string(i) + "]");
+    };
+    auto shownMarkers = [&] {
+        int n = 0;
+        for (int i = 0; i < CraftHud::kMarkers; ++i)
+            if (GameObject* m = marker(i); m && m->activeSelf()) ++n;
+        return n;
+    };
+    frames(2);
+    for (HuntProfile* d : deer) ASSERT_EQ(d->awareness, Awareness::Calm);
+    EXPECT_EQ(shownMarkers(), 0);
+    // One grows wary (the quiet start still holds the senses back).
+    deer[0]->awareness = Awareness::Alarmed;
+    deer[0]->alertness = 0.7f;
+    frames(1);
+    ASSERT_EQ(shownMarkers(), 1);
+    auto label = [&](int i) {
+        const Transform* state = marker(i)->transform().find("State");
+        const ui::Text* t = state ? state->gameObject().getComponent<ui::Text>() : nullptr;
+        return t ? t->text : std::string("(none)");
+    };
+    EXPECT_EQ(label(0), "alarmed");
+    // Behind the hunter: the marker keeps to the screen's edge.
+    motor->teleport(motor->transform().position(), 180.f);
+    frames(3);
+    auto* rt = marker(0)->getComponent<ui::RectTransform>();
+    const Vec2 at = rt->anchorMin;
+    EXPECT_TRUE(std::abs(at.x - 0.5f) > 0.43f || std::abs(at.y - 0.5f) > 0.43f)
+        << "at " << at.x << ", " << at.y;
 }
 
 struct WoundCase {
