@@ -11,11 +11,14 @@
 #include <iostream>
 #include <optional>
 
+#include "app/frame_pacer.h"
 #include "app/lifecycle.h"
 #include "app/script.h"
 #include "content/animals.h"
 #include "content/scenes.h"
 #include "frontend/fire_mode_settings.h"
+#include "frontend/game_settings.h"
+#include "frontend/settings_panel.h"
 #include "platform/ads/house_ads.h"
 #include "platform/device/android_bridge.h"
 #include "platform/device/desktop_notifications.h"
@@ -28,6 +31,7 @@
 #include "platform/engine/sqlite_store.h"
 #include "platform/nav/nav_world.h"
 #include "platform/render/renderer.h"
+#include "platform/sdl/sdl_haptics.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/window.h"
 #include "platform/ui/ui_system.h"
@@ -178,6 +182,7 @@ class Run {
     std::unique_ptr<AppLifecycle> lifecycle_;
     sdl::Window window_;
     sdl::InputBackend devices_;
+    FramePacer pacer_;
     std::unique_ptr<ScriptRunner> runner_;
     double fixedDt_ = 0.0;  // 0: real time
     std::uint64_t scriptFrames_ = 0;  // frames to run before the script's next command
@@ -240,6 +245,7 @@ void Run::startEngine() {
         o_.dataDir ? *o_.dataDir : defaultDataDirectory(), engine_->log());
     engine_->setStore(store_.get());
     engine_->log().info("progress is kept in \"" + store_->path().string() + "\"");
+    GameSettings::current() = GameSettings::load(*store_, engine_->log());
 #if defined(__EMSCRIPTEN__)
     if (!web::storagePersists())
         engine_->log().error("this browser refused to keep data (private mode or no room): "
@@ -282,8 +288,10 @@ void Run::installPresentation() {
     widgets_->setScreenSize(o_.windowWidth, o_.windowHeight);
     widgets_->setSafeArea(
         {o_.safeArea.left, o_.safeArea.top, o_.safeArea.right, o_.safeArea.bottom});
+    if (o_.dpi) widgets_->setDpi(*o_.dpi);
     audio::AudioSystem::install(
         e, o_.headless ? audio::AudioOutput::Silent : audio::AudioOutput::Device);
+    SettingsPanel::applyAudio(e, GameSettings::current());
 }
 
 std::optional<int> Run::loadFirstScene() {
@@ -329,7 +337,16 @@ std::optional<int> Run::openWindow() {
     }
     renderer_->setDrawEveryFrame(!o_.headless);
     engine_->log().info("rendering through " + renderer_->contextVersion());
-    if (!o_.headless) devices_.start();
+    float displayDpi = 0.f;
+    if (!o_.dpi && !o_.headless && SDL_GetDisplayDPI(0, &displayDpi, nullptr, nullptr) == 0)
+        widgets_->setDpi(displayDpi);
+    if (!o_.headless) {
+        devices_.start();
+        if (auto rumble = sdl::SdlHaptics::open()) {
+            engine_->provide<device::Haptics>(rumble);
+            engine_->log().info("vibration through SDL");
+        }
+    }
     return std::nullopt;
 }
 
@@ -427,7 +444,11 @@ void Run::playOneFrame(double realDt) {
             std::cout << statsLine(renderer_->stats()) << std::endl;
         }
     }
-    if (window_.isOpen() && !o_.headless) window_.swap();
+    if (window_.isOpen() && !o_.headless) {
+        window_.swap();
+        // The player's cap; scripted runs at a fixed frame time go flat out.
+        if (fixedDt_ <= 0.0) pacer_.wait(GameSettings::current().frameCap);
+    }
 }
 
 int Run::finish(int exitCode) {

@@ -1,4 +1,6 @@
 #include "content/hunt_craft.h"
+#include "content/touch_hud.h"
+#include "frontend/touch_controls.h"
 
 #include <string>
 
@@ -130,15 +132,6 @@ void buildBinocularView(Engine& e, CraftHud& hud, GameObject& canvas) {
     hud.binocularView = &view;
 }
 
-void craftTouchButton(Engine& e, GameObject& controls, const char* name, const char* caption,
-                      Vec2 offset, Ref<ui::Text>* captionOut = nullptr) {
-    GameObject& b = widgets::panel(e, name, controls, anchor::kBottomRight, {96.f, 96.f}, offset,
-                                   Vec4(1.f, 1.f, 1.f, 0.18f));
-    b.addComponent<touch::TouchButton>().buttonName = name;
-    ui::Text& t = widgets::label(e, "Text", b, caption, 20.f, anchor::kCenter, {96.f, 96.f});
-    if (captionOut) *captionOut = &t;
-}
-
 }  // namespace
 
 void addHuntCraft(Engine& e, const kit::PlayerRig& rig, const kit::ArmedPlayer& arms,
@@ -211,9 +204,11 @@ void addHuntCraft(Engine& e, const kit::PlayerRig& rig, const kit::ArmedPlayer& 
     view.scopeRange = &scope;
     passThrough(scope.gameObject());
 
-    // Beside the existing buttons; the touch layout places them for good.
-    craftTouchButton(e, controls, "Binoculars", "BINO", {-136.f, -248.f});
-    craftTouchButton(e, controls, "Lure", "LURE", {-248.f, -248.f}, &view.lureCaption);
+    // Round buttons of the touch layout, which places, sizes and shows them.
+    if (TouchControls* tc = controls.getComponent<TouchControls>()) {
+        addTouchControl(e, *tc, "Binoculars", "BINO");
+        view.lureCaption = &addTouchControl(e, *tc, "Lure", "LURE");
+    }
 }
 
 }  // namespace tq::content

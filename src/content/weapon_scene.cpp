@@ -1,5 +1,8 @@
 // The weapon shop: seven weapon cards (five behind locks until bought), the
 // coin badge, the notices and the loading panel.
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <string>
 
 #include "content/front_scenes.h"
@@ -93,6 +96,44 @@ void showcaseImage(Engine& e, GameObject& card, const Showcase& s, int i) {
     img.uv = ui::UvRect(u0, 0.f, u0 + 1.f / static_cast<float>(s.cells), 1.f);
 }
 
+// The numbers that differ between weapons, each a bar against the best of
+// the table: damage a shot (all pellets), range, shots a second, magazine.
+void statBars(Engine& e, GameObject& card, const kit::WeaponProfile& p) {
+    float most[4] = {0.f, 0.f, 0.f, 0.f};
+    auto values = [](const kit::WeaponProfile& w) {
+        return std::array<float, 4>{w.damage * static_cast<float>(w.pellets), w.range,
+                                    w.fireInterval > 0.f ? 1.f / w.fireInterval : 0.f,
+                                    static_cast<float>(w.magazineSize)};
+    };
+    for (const kit::WeaponProfile& w : kit::kWeaponTable) {
+        const auto v = values(w);
+        for (int i = 0; i < 4; ++i) most[i] = std::max(most[i], v[static_cast<std::size_t>(i)]);
+    }
+    const auto v = values(p);
+    const char* names[4] = {"DAMAGE", "RANGE", "RATE", "MAG"};
+    char shown[4][16];
+    std::snprintf(shown[0], sizeof shown[0], "%.0f", static_cast<double>(v[0]));
+    std::snprintf(shown[1], sizeof shown[1], "%.0f m", static_cast<double>(v[1]));
+    std::snprintf(shown[2], sizeof shown[2], "%.1f/s", static_cast<double>(v[2]));
+    std::snprintf(shown[3], sizeof shown[3], "%.0f", static_cast<double>(v[3]));
+    GameObject& stats = widgets::panel(e, "Stats", card, anchor::kTop, {216.f, 88.f}, {0.f, 126.f});
+    for (int i = 0; i < 4; ++i) {
+        const float y = 22.f * static_cast<float>(i);
+        const std::string n = names[i];
+        front::text(e, n, stats, n, 13.f, anchor::kTopLeft, {66.f, 20.f}, {0.f, y},
+                    Vec4(0.75f, 0.8f, 0.78f, 1.f), true)
+            .alignment = ui::Align::MiddleLeft;
+        widgets::panel(e, n + "Bar", stats, anchor::kTopLeft, {96.f, 8.f}, {68.f, y + 6.f},
+                       Vec4(1.f, 1.f, 1.f, 0.12f));
+        const float frac = most[i] > 0.f ? std::clamp(v[static_cast<std::size_t>(i)] / most[i], 0.04f, 1.f) : 0.f;
+        widgets::panel(e, n + "Fill", stats, anchor::kTopLeft, {96.f * frac, 8.f}, {68.f, y + 6.f},
+                       front::kGold);
+        front::text(e, n + "Value", stats, shown[i], 13.f, anchor::kTopLeft, {52.f, 20.f},
+                    {166.f, y}, front::kPale, true)
+            .alignment = ui::Align::MiddleRight;
+    }
+}
+
 }  // namespace
 
 void buildWeaponScene(Engine& e) {
@@ -104,8 +145,9 @@ void buildWeaponScene(Engine& e) {
     front::button(e, "Back", canvas, shop, "Back", "BACK", anchor::kTopLeft, {140.f, 56.f},
                   {24.f, 20.f}, front::kSlate);
     shop.menucoin = &front::coinBadge(e, "menucoin", canvas, anchor::kTopLeft, {184.f, 20.f});
-    front::text(e, "Title", canvas, "CHOOSE YOUR WEAPON", 36.f, anchor::kTop, {560.f, 60.f},
-                {110.f, 18.f}, front::kGold, true);
+    // Right of the coin badge, clear of the banner's top-right corner.
+    front::text(e, "Title", canvas, "CHOOSE YOUR WEAPON", 34.f, anchor::kTopLeft, {520.f, 60.f},
+                {420.f, 18.f}, front::kGold, true);
 
     GameObject& list = front::screen(e, "WeaponPanel", canvas);
     GameObject& grid = widgets::panel(e, "Grid", list, anchor::kCenter, {1280.f, 720.f});
@@ -130,23 +172,21 @@ void buildWeaponScene(Engine& e) {
         // Four on the top row, three below kept left of the banner corner.
         const int row = i < 4 ? 0 : 1;
         const int col = i < 4 ? i : i - 4;
-        const Vec2 at(150.f + 250.f * static_cast<float>(col), 96.f + 250.f * static_cast<float>(row));
+        const Vec2 at(150.f + 250.f * static_cast<float>(col), 92.f + 304.f * static_cast<float>(row));
         GameObject& card = front::card(e, std::string("Card") + std::to_string(c.position), grid,
-                                       anchor::kTopLeft, {232.f, 232.f}, at);
+                                       anchor::kTopLeft, {232.f, 292.f}, at);
         front::text(e, "Name", card, p.name, 22.f, anchor::kTop, {220.f, 34.f}, {0.f, 12.f},
                     front::kPale, true);
         showcaseImage(e, card, showcase, i);
-        front::text(e, "Stats", card,
-                    "DMG " + std::to_string(static_cast<int>(p.damage * static_cast<float>(p.pellets))) +
-                        "   RANGE " + std::to_string(static_cast<int>(p.range)),
-                    17.f, anchor::kTop, {220.f, 28.f}, {0.f, 128.f}, Vec4(0.75f, 0.8f, 0.78f, 1.f));
+        statBars(e, card, p);
         front::button(e, c.choice, card, shop, c.choice, "SELECT", anchor::kBottom, {180.f, 52.f},
                       {0.f, -14.f}, front::kGreen);
         if (!c.buy) continue;
-        GameObject& lock = front::card(e, c.lockName, card, anchor::kCenter, {232.f, 232.f},
-                                       {0.f, 0.f}, Vec4(0.03f, 0.04f, 0.05f, 0.8f));
-        front::icon(e, "LockIcon", lock, front::lockImage(), anchor::kCenter, {64.f, 64.f},
-                    {0.f, -6.f});
+        // The lock covers the picture only: the numbers show what the coins buy.
+        GameObject& lock = front::card(e, c.lockName, card, anchor::kTop, {232.f, 78.f},
+                                       {0.f, 44.f}, Vec4(0.03f, 0.04f, 0.05f, 0.8f));
+        front::icon(e, "LockIcon", lock, front::lockImage(), anchor::kCenter, {52.f, 52.f},
+                    {0.f, 0.f});
         ui::Button& buy = front::button(e, c.buyName, card, shop, c.buy, "", anchor::kBottom,
                                         {180.f, 52.f}, {0.f, -14.f}, front::kGold);
         front::icon(e, "Coin", buy.gameObject(), front::coinImage(), anchor::kLeft, {34.f, 34.f},

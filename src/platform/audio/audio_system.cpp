@@ -239,7 +239,8 @@ void AudioSystem::sync(AudioSource& s) {
         }
         if (v.backend == 0) alGenSources(1, &v.backend);
         const ALuint n = v.backend;
-        alSourcef(n, AL_GAIN, std::clamp(s.volume * v.volumeScale, 0.f, 1.f));
+        const float player = masterGain_ * (s.music ? musicGain_ : 1.f);
+        alSourcef(n, AL_GAIN, std::clamp(s.volume * v.volumeScale, 0.f, 1.f) * player);
         alSourcef(n, AL_PITCH, std::max(kMinPitch, s.pitch));
         alSourcei(n, AL_LOOPING, loops ? AL_TRUE : AL_FALSE);
         alSourcei(n, AL_SOURCE_RELATIVE, AL_TRUE);

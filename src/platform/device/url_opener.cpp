@@ -9,10 +9,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "platform/engine/engine.h"
-
 extern char** environ;
 #endif
+
+#include "platform/engine/engine.h"
 
 namespace tq::device {
 
