@@ -6,6 +6,17 @@ if(NOT EMSCRIPTEN)
   return()
 endif()
 
+# Libraries found in other prefixes (another cache, a new version) are
+# looked for again.
+if(NOT "${TQ_WEB_PREFIXES}" STREQUAL "${TQ_WEB_PREFIXES_FOUND}")
+  foreach(v TQ_WEB_SDL2_INCLUDE TQ_WEB_SDL2_LIB TQ_WEB_BULLET_INCLUDE TQ_WEB_BULLET_COLLISION
+            TQ_WEB_BULLET_MATH SQLite3_INCLUDE_DIR SQLite3_LIBRARY RECAST_INCLUDE_DIR
+            RECAST_LIBRARY DETOUR_LIBRARY DETOUR_CROWD_LIBRARY TinyGLTF_DIR meshoptimizer_DIR)
+    unset(${v} CACHE)
+  endforeach()
+  set(TQ_WEB_PREFIXES_FOUND "${TQ_WEB_PREFIXES}" CACHE INTERNAL "")
+endif()
+
 # Compatibility headers for this Emscripten's libc++ and the GL loader; they
 # come before the system's.
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/web/include)

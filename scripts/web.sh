@@ -144,7 +144,7 @@ em_archive() {
   local name=$1 objs=$out/obj; shift
   mkdir -p "$objs"
   printf '%s\n' "$@" | xargs -P "$jobs" -I{} sh -c \
-    'f={}; em++ $0 -c "$f" -o "$1/$(echo "$f" | tr / _).o"' \
+    'f={}; case "$f" in *.c) cc=emcc ;; *) cc=em++ ;; esac; $cc $0 -c "$f" -o "$1/$(echo "$f" | tr / _).o"' \
     "-O2 -DNDEBUG $EXTRA_FLAGS" "$objs"
   emar rcs "$out/lib/lib$name.a" "$objs"/*.o
   rm -rf "$objs"
@@ -162,14 +162,24 @@ config_file() {
   } >"$dir/${pkg}Config.cmake"
 }
 
+# SDL's own CMake spends minutes probing the compiler here; its sources are
+# compiled directly instead with the configuration SDL ships for Emscripten
+# (include/SDL_config_emscripten.h), taking each subsystem's generic code and
+# its Emscripten backend.
 build_sdl2() {
-  emcmake cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$out" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-    -DSDL_THREADS=OFF -DSDL_AUDIO=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
-    -DSDL_HIDAPI=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF >/dev/null
-  cmake --build "$out/build" -j "$jobs" >/dev/null
-  cmake --install "$out/build" >/dev/null
-  rm -rf "$out/build"
+  local files=() d sub
+  files+=(src/*.c src/libm/*.c)
+  for d in atomic audio cpuinfo dynapi events file haptic joystick locale misc power \
+           render sensor stdlib thread timer video; do
+    files+=(src/$d/*.c)
+    for sub in emscripten dummy disk generic unix dlopen virtual software opengles2 yuv2rgb; do
+      [ -d src/$d/$sub ] && files+=(src/$d/$sub/*.c)
+    done
+  done
+  files+=(src/filesystem/emscripten/*.c src/loadso/dlopen/*.c)
+  EXTRA_FLAGS="-Iinclude" em_archive SDL2 "${files[@]}"
+  mkdir -p "$out/include/SDL2"
+  install -m644 include/*.h "$out/include/SDL2/"
 }
 
 # Only the collision world and its maths: the game uses no dynamics.

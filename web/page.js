@@ -8,7 +8,6 @@
   const show = (id, on) => $(id).classList.toggle('shown', on !== false);
   const params = new URLSearchParams(location.search);
   const automated = params.has('script');
-  const started = performance.now();
 
   let noticeTimer = 0;
   function notice(text) {
@@ -83,6 +82,8 @@
   for (const key of ['seed', 'dt', 'scene']) {
     if (params.has(key)) args.push('--' + key, params.get(key));
   }
+  // Frames without drawing or sound, as the command line's --headless (benchmarks).
+  if (params.has('headless')) args.push('--headless');
   // Backend settings as on the command line (?set=KEY=VALUE, repeated). A
   // page may fetch only what its own server allows, so "online" here means
   // the game's own server answers, unless the address names another probe.
@@ -155,8 +156,9 @@
       const now = performance.now();
       if (frameTimes.length === 0) {
         show('loading', false);
-        window.Module.tqFirstFrameMs = now - started;
-        console.log(`first frame ${Math.round(now - started)} ms after the page began`);
+        // From the start of the page's navigation, as the browser counts it.
+        window.Module.tqFirstFrameMs = now;
+        console.log(`first frame ${Math.round(now)} ms after the page was asked for`);
       }
       if (frameTimes.length < 100000) frameTimes.push(now - frameStart);
     },

@@ -14,6 +14,7 @@
 #include "app/frame_pacer.h"
 #include "app/lifecycle.h"
 #include "app/script.h"
+#include "content/animals.h"
 #include "content/scenes.h"
 #include "frontend/fire_mode_settings.h"
 #include "frontend/game_settings.h"
@@ -106,6 +107,7 @@ const std::vector<std::string>& knownSettings() {
         std::vector<std::string> k = ads::HouseAdSettings::keys();
         k.push_back("probe.url");
         k.push_back("device.installed-apps");
+        k.push_back("animals.bodies");
         return k;
     }();
     return keys;
@@ -293,6 +295,11 @@ void Run::installPresentation() {
 }
 
 std::optional<int> Run::loadFirstScene() {
+    // "boxes": the animals' old box bodies instead of their models (a
+    // comparison, or a machine where the models do not draw).
+    const std::string bodies = settings_->text("animals.bodies", "models");
+    content::setAnimalBodies(bodies == "boxes" ? content::AnimalBodies::Boxes
+                                               : content::AnimalBodies::Models);
     content::registerScenes(*engine_);
     content::createPersistentObjects(*engine_);
     if (!loadStartScene(*engine_, o_)) {

@@ -122,7 +122,8 @@ void buildWorld(Engine& e, const Heightmap& ground) {
         t.transform().setPosition({x, ground.sample(x, z) - 0.2f, z});
         t.transform().setEulerAngles({0.f, layout.range(0.f, 360.f), 0.f});
         t.transform().setLocalScale(Vec3(layout.range(0.8f, 1.5f)));
-        t.addComponent<MeshRenderer>(pine, bark);
+        if (!addTreeModel(e, t, placed % 3 == 2 ? TreeKind::Birch : TreeKind::Pine))
+            t.addComponent<MeshRenderer>(pine, bark);
         CapsuleCollider& trunk = t.addComponent<CapsuleCollider>();
         trunk.setStatic(true);
         trunk.setRadius(0.3f);
@@ -137,7 +138,8 @@ void buildWorld(Engine& e, const Heightmap& ground) {
         GameObject& r = e.createObject("Rock");
         r.transform().setPosition({x, ground.sample(x, z), z});
         r.transform().setLocalScale({1.6f, 0.9f, 1.2f});
-        r.addComponent<MeshRenderer>(rock, stone);
+        static const char* const kRocks[] = {"rock_a", "rock_b", "rock_c"};
+        if (!addPropModel(e, r, kRocks[i % 3])) r.addComponent<MeshRenderer>(rock, stone);
         SphereCollider& c = r.addComponent<SphereCollider>();
         c.setStatic(true);
         c.setRadius(1.f);

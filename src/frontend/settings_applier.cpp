@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frontend/game_settings.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/kit/aim_zoom.h"

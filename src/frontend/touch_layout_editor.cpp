@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frontend/touch_controls.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"

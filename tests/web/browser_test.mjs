@@ -72,8 +72,9 @@ async function playTouches(b, file) {
       if (process.env.TQ_WEB_TRACE) console.log(`frame ${await b.frames()}: ${line}`);
       const [id, kind, x, y] = [Number(rest[0]), rest[1], Number(rest[2]), Number(rest[3])];
       if (kind === 'up') {
+        // Chromium's touchEnd lifts the fingers it is given, the others stay.
+        await b.touch('touchEnd', [[id, ...active.get(id)]]);
         active.delete(id);
-        await send(active.size ? 'touchMove' : 'touchEnd');
       } else {
         const had = active.has(id);
         active.set(id, [x, y]);
@@ -170,7 +171,8 @@ try {
       await b.goto(`${origin}/?scene=5&seed=1&dt=${DT}`);
       await started(b);
       await playTouches(b, join(scripts, 'hunt_touch.txt'));
-      await b.waitFrames(200);  // 1.5 s to the completion panel and the coins
+      writeFileSync(join(out, 'hunt-shot.png'), await b.screenshot());
+      await b.waitFrames(150);  // 1.5 s to the completion panel and the coins
       writeFileSync(join(out, 'hunt-won.png'), await b.screenshot());
       await b.waitFor('Module.tqSynced > 0', 30, 'the progress copied to IndexedDB');
       extra.set('/coins.txt', '# scene: 1\nframes 2\nexpect-int Coins 500\n');
@@ -202,7 +204,7 @@ try {
     });
   } else if (which === 'compare') {
     const frames = 90;
-    const script = `# scene: 5\nframes ${frames}\nscreenshot /hunt.png\n`;
+    const script = `# scene: 5\nframes 5\nclick GotIT\nframes ${frames}\nscreenshot /hunt.png\n`;
     await withBrowser(async (b) => {
       extra.set('/shot.txt', script);
       await b.goto(`${origin}/?script=/shot.txt&scene=5&seed=1&dt=${DT}`);

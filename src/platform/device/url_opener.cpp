@@ -12,6 +12,8 @@
 extern char** environ;
 #endif
 
+#include "platform/engine/engine.h"
+
 namespace tq::device {
 
 namespace {
@@ -150,5 +152,7 @@ void installUrlOpener(Engine& engine, bool headless) {
 }
 
 #endif
+
+UrlOpener* urlOpener(Engine& engine) { return engine.service<UrlOpener>(); }
 
 }  // namespace tq::device

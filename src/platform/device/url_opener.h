@@ -10,7 +10,11 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/system.h"
+
+namespace tq {
+class Log;
+}  // namespace tq
 
 namespace tq::device {
 
@@ -80,7 +84,7 @@ class DesktopUrlOpener : public UrlOpener, public System {
 #endif
 
 // The opener the engine's locator holds (nullptr if none was provided).
-inline UrlOpener* urlOpener(Engine& engine) { return engine.service<UrlOpener>(); }
+UrlOpener* urlOpener(Engine& engine);
 
 // Provides the recording double (headless) or the desktop opener.
 void installUrlOpener(Engine& engine, bool headless);

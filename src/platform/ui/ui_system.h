@@ -22,10 +22,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/system.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/pointer.h"
 #include "platform/ui/rect.h"
+
+namespace tq {
+class Component;
+class GameObject;
+}  // namespace tq
 
 namespace tq::ui {
 
