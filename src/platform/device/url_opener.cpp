@@ -141,8 +141,6 @@ void DesktopUrlOpener::reap() {
     }
 }
 
-UrlOpener* urlOpener(Engine& engine) { return engine.service<UrlOpener>(); }
-
 void installUrlOpener(Engine& engine, bool headless) {
     if (headless) {
         engine.provide<UrlOpener>(std::make_shared<RecordingUrlOpener>(&engine.log()));
@@ -154,5 +152,7 @@ void installUrlOpener(Engine& engine, bool headless) {
 }
 
 #endif
+
+UrlOpener* urlOpener(Engine& engine) { return engine.service<UrlOpener>(); }
 
 }  // namespace tq::device
