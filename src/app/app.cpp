@@ -12,7 +12,9 @@
 
 #include "app/lifecycle.h"
 #include "app/script.h"
+#include "content/autoplay.h"
 #include "content/scenes.h"
+#include "frontend/lock_manager_manager.h"
 #include "frontend/fire_mode_settings.h"
 #include "platform/ads/house_ads.h"
 #include "platform/device/android_bridge.h"
@@ -76,6 +78,8 @@ bool isIndex(const std::string& s) {
 }
 
 bool loadStartScene(Engine& engine, const Options& o) {
+    if (o.level) LockManagerManager::Levels = *o.level;
+    if (o.autoplay) content::Autoplay::of(engine).setOn(true);
     if (!o.scene) return engine.loadSceneNow(content::kLoadingBuildIndex);
     if (isIndex(*o.scene)) return engine.loadSceneNow(std::stoi(*o.scene));
     return engine.loadSceneNow(*o.scene);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "content/autoplay.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/render/renderer.h"
@@ -124,6 +125,7 @@ constexpr Syntax kSyntax[] = {
     {"expect-log", Kind::ExpectLog, "Q"},
     {"expect-stat", Kind::ExpectStat, "SON"},
     {"expect-time-scale", Kind::ExpectTimeScale, "N"},
+    {"autoplay", Kind::Autoplay, "P"},
 };
 
 std::string usageOf(const Syntax& s) {
@@ -144,6 +146,9 @@ std::string usageOf(const Syntax& s) {
                 break;
             case 'B':
                 u += " true|false";
+                break;
+            case 'P':
+                u += " on|off";
                 break;
             case 'K':
                 u += " down|up|tap";
@@ -199,6 +204,11 @@ std::string parseArguments(const Syntax& s, const std::vector<Token>& t, ScriptC
                     (c.integer < std::numeric_limits<std::int32_t>::min() ||
                      c.integer > std::numeric_limits<std::int32_t>::max()))
                     return "\"" + a.text + "\" does not fit a 32-bit stored integer" + usage;
+                break;
+            case 'P':
+                if (a.text != "on" && a.text != "off")
+                    return "\"" + a.text + "\" is not on or off" + usage;
+                c.flag = a.text == "on";
                 break;
             case 'B':
                 if (a.text != "true" && a.text != "false")
@@ -489,6 +499,9 @@ std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
                                     ": nothing is rendered in this run");
             else
                 hooks_.screenshot(c.name);  // a failure is logged and the script goes on
+            return 0;
+        case Kind::Autoplay:
+            content::Autoplay::of(engine_).setOn(c.flag);
             return 0;
         case Kind::Background:
         case Kind::Foreground: {

@@ -121,10 +121,7 @@ TEST_F(Survival, StartsWithLiveAnimalsCountedByTheObjective) {
     const std::vector<NpcAgent*> animals = living();
     ASSERT_EQ(animals.size(), static_cast<std::size_t>(content::kSurvivalFirstAnimals));
     EXPECT_EQ(label("Target"), std::to_string(content::kSurvivalFirstAnimals));
-    EXPECT_NE(label("Objectives[1]").find("the first " +
-                                          std::to_string(content::kSurvivalFirstAnimals) + " "),
-              std::string::npos)
-        << label("Objectives[1]");
+    EXPECT_EQ(label("Objectives[1]"), content::kSurvivalObjective);
 
     int watching = 0, walking = 0, hostilePatrols = 0;
     for (NpcAgent* npc : animals) {
@@ -135,7 +132,7 @@ TEST_F(Survival, StartsWithLiveAnimalsCountedByTheObjective) {
         ASSERT_NE(ai->agent.get(), nullptr);
         EXPECT_TRUE(ai->agent->isOnNavMesh());
         const bool route = ai->waypointRoute && !ai->standWatch;
-        if (ai->factionNum == 2 && route) ++hostilePatrols;
+        if (ai->factionNum != 1 && route) ++hostilePatrols;
         if (ai->factionNum == 1) ++(route ? walking : watching);
     }
     // Each route holds the waypoint its animal sets out for.
