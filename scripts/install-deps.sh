@@ -5,12 +5,14 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  g++ cmake ninja-build pkg-config clang-format
+  g++ cmake ninja-build pkg-config clang-format ccache
   # engine libraries
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev librecast-dev
   libopenal-dev libsqlite3-dev libcurl4-openssl-dev libstb-dev libnotify-dev
   # the levels file
   libtomlplusplus-dev
+  # models: glTF reading and vertex-cache ordering
+  libtinygltf-dev libmeshoptimizer-dev
   # offscreen GL (llvmpipe) and fonts
   libgl1-mesa-dri libegl1 fonts-dejavu-core
   # tests and benchmarks; the reference GLSL compiler checks the shaders as

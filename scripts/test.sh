@@ -8,11 +8,20 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# A compiler cache kept outside the checkout makes a second run on the same
+# machine cheap; paths are taken relative to the checkout so any clone hits.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
+fi
 
 for preset in release asan tsan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  targets=()
+  # The thread sanitizer runs only the programs labelled for it.
+  if [ "$preset" = tsan ]; then targets=(--target tsan-programs); fi
+  cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
   ctest --preset "$preset" -j "$jobs"
 done
 # The date reader under libFuzzer for 15 seconds (clang, address+undefined).

@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
         }
     }
     if (gMs.count(kGrowKey))
-        std::printf("  one doubling of a full crowd, 1024 standing agents carried over: %.2f ms = "
+        std::printf("  one doubling of a full crowd, 1024 standing agents placed again: %.2f ms = "
                     "%.1f %% of a frame\n",
                     median(kGrowKey), share(median(kGrowKey)));
     for (bool above : {false, true}) {

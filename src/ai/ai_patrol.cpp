@@ -106,8 +106,8 @@ void AI::followStep(bool initializeAnim) {
 
 Sequence AI::StandWatch() {
     for (;;) {
-        // 1. The common start.
-        if (huntPlayer) {
+        // 1. The common start; a hunter with no player to hunt stays here.
+        if (huntPlayer && playerTransform) {
             startSequence(SpawnNPC());
             co_return;
         }
@@ -153,8 +153,8 @@ int AI::waypointIndex(const GameObject* waypoint) const {
 
 Sequence AI::Patrol() {
     for (;;) {
-        // 1. A hunter goes back to its spawn sequence.
-        if (huntPlayer) {
+        // 1. A hunter goes back to its spawn sequence (if it has a player).
+        if (huntPlayer && playerTransform) {
             startSequence(SpawnNPC());
             co_return;
         }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -23,6 +24,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/device/url_opener.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/sqlite_store.h"
 #include "platform/nav/nav_world.h"
@@ -55,6 +57,9 @@ void installSignalHandlers() {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+    // A reader that goes away (`--stats | head -1`) ends the run as SIGTERM does,
+    // the store closed, instead of killing it mid-write.
+    sigaction(SIGPIPE, &sa, nullptr);
 }
 
 // Going away: a phone's background events and a desktop window's focus.
@@ -119,197 +124,314 @@ std::string statsLine(const render::FrameStats& s) {
     return line;
 }
 
-}  // namespace
+// One run of the game, step by step; what it set up goes down in its
+// destructor, in order, whichever step ended the run.
+class Run {
+  public:
+    explicit Run(const Options& o) : o_(o) {}
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
 
-void requestStop() { gStop.store(true); }
-bool stopRequested() { return gStop.load(); }
+    // Each step returns an exit code when the run must end there.
+    std::optional<int> readScript();
+    std::optional<int> readSettings();
+    void startEngine();
+    void installServices();
+    void installPresentation();
+    std::optional<int> loadFirstScene();
+    std::optional<int> openWindow();
+    void startScript();
+    int playFrames();
+    int finish(int exitCode);
 
-int run(const Options& o) {
-    // A script is read whole before anything runs: a bad line costs nothing.
-    std::optional<Script> script;
-    if (o.script) {
-        ScriptParse parsed = loadScript(*o.script, o.dt ? *o.dt : 1.0 / 60.0);
-        if (!parsed.error.empty()) {
-            std::cerr << "timberline: " << parsed.error << "\n";
-            return 2;
-        }
-        script = std::move(parsed.script);
+  private:
+    void playOneFrame(double realDt, std::uint64_t& scriptFrames, double& sinceStats);
+    void pollDevices();
+    // The scene as it stands, drawn now when frames are drawn only for captures.
+    void drawIfOnDemand();
+
+    const Options& o_;
+    std::optional<Script> script_;
+    bool scriptShoots_ = false;  // the script takes screenshots
+    bool scriptCounts_ = false;  // the script checks the renderer's counts
+    bool draws_ = false;         // a window or an offscreen context
+    std::shared_ptr<Settings> settings_;
+    // Declared before the engine, so that it outlives the components that write to it.
+    std::unique_ptr<SqliteStore> store_;
+    std::unique_ptr<Engine> engine_;
+    // Every line of the run from its start, for the script's expect-log.
+    std::shared_ptr<CaptureSink> scriptLog_;
+    std::shared_ptr<render::Renderer> renderer_;
+    ui::UiSystem* widgets_ = nullptr;
+    std::unique_ptr<AppLifecycle> lifecycle_;
+    sdl::Window window_;
+    sdl::InputBackend devices_;
+    std::unique_ptr<ScriptRunner> runner_;
+    double fixedDt_ = 0.0;  // 0: real time
+};
+
+std::optional<int> Run::readScript() {
+    if (!o_.script) return std::nullopt;
+    ScriptParse parsed = loadScript(*o_.script, o_.dt ? *o_.dt : 1.0 / 60.0);
+    if (!parsed.error.empty()) {
+        std::cerr << "timberline: " << parsed.error << "\n";
+        return 2;
     }
-    const bool scriptShoots =
-        script && std::any_of(script->commands.begin(), script->commands.end(), [](const auto& c) {
-            return c.kind == ScriptCommand::Kind::Screenshot;
-        });
-    const bool scriptCounts =
-        script && std::any_of(script->commands.begin(), script->commands.end(), [](const auto& c) {
-            return c.kind == ScriptCommand::Kind::ExpectStat;
-        });
+    script_ = std::move(parsed.script);
+    auto has = [&](ScriptCommand::Kind kind) {
+        return std::any_of(script_->commands.begin(), script_->commands.end(),
+                           [&](const auto& c) { return c.kind == kind; });
+    };
+    scriptShoots_ = has(ScriptCommand::Kind::Screenshot);
+    scriptCounts_ = has(ScriptCommand::Kind::ExpectStat);
+    return std::nullopt;
+}
 
-    // Backend settings: an unknown key is a typo, told before anything runs.
-    auto settings = std::make_shared<Settings>();
-    for (const auto& [key, value] : o.settings) {
-        const auto& known = knownSettings();
+// Backend settings: an unknown key is a typo, told before anything runs.
+std::optional<int> Run::readSettings() {
+    settings_ = std::make_shared<Settings>();
+    const auto& known = knownSettings();
+    for (const auto& [key, value] : o_.settings) {
         if (std::find(known.begin(), known.end(), key) == known.end()) {
             std::cerr << "timberline: unknown setting \"" << key << "\"; settings are:";
             for (const auto& k : known) std::cerr << " " << k;
             std::cerr << "\n";
             return 2;
         }
-        settings->set(key, value);
+        settings_->set(key, value);
     }
+    return std::nullopt;
+}
 
+void Run::startEngine() {
     installSignalHandlers();
-    auto engine = std::make_unique<Engine>(o.seed);
-    engine->log().addSink(std::make_shared<StderrSink>());
+    engine_ = std::make_unique<Engine>(o_.seed);
+    engine_->log().addSink(std::make_shared<StderrSink>());
+    if (script_) {
+        scriptLog_ = std::make_shared<CaptureSink>();
+        engine_->log().addSink(scriptLog_);
+    }
+    store_ = std::make_unique<SqliteStore>(
+        o_.dataDir ? *o_.dataDir : SqliteStore::defaultDirectory(), engine_->log());
+    engine_->setStore(store_.get());
+    engine_->log().info("progress is kept in \"" + store_->path().string() + "\"");
+}
 
-    auto store = std::make_unique<SqliteStore>(
-        o.dataDir ? *o.dataDir : SqliteStore::defaultDirectory(), engine->log());
-    engine->setStore(store.get());
-    engine->log().info("progress is kept in \"" + store->path().string() + "\"");
+void Run::installServices() {
+    Engine& e = *engine_;
+    const std::filesystem::path beside = store_->path().parent_path();
     // Slow navigation bakes are kept beside the progress.
-    NavWorld::of(*engine).setCacheDirectory(store->path().parent_path() / "navcache");
+    NavWorld::of(e).setCacheDirectory(beside / "navcache");
     FireModeSettings::installGameHooks();
-    engine->provide(settings);
+    e.provide(settings_);
     // The desktop advert networks; the consent choice is kept beside the progress.
-    ads::HouseAdSettings adSettings = ads::HouseAdSettings::from(*settings, engine->log());
-    adSettings.consentFile = store->path().parent_path() / "consent.txt";
-    ads::HouseAds::install(*engine, adSettings);
-    // Reminders in a file of their own beside the progress; headless runs
-    // show due ones in the game only.
-    device::DesktopNotifications::install(
-        *engine, {store->path().parent_path() / "notifications.txt", !o.headless});
-    engine->provide<device::ServicesCore>(std::make_shared<device::DesktopServicesCore>(*engine));
+    ads::HouseAdSettings adSettings = ads::HouseAdSettings::from(*settings_, e.log());
+    adSettings.consentFile = beside / "consent.txt";
+    ads::HouseAds::install(e, adSettings);
+    // Reminders in the progress store (the file earlier versions kept them
+    // in is carried over once); headless runs show due ones in the game only.
+    device::DesktopNotifications::install(e, {beside / "notifications.txt", !o_.headless});
+    e.provide<device::ServicesCore>(std::make_shared<device::DesktopServicesCore>(e));
     // The desktop's "installed" apps, for the promotion banners' test.
-    engine->provide<device::AndroidBridge>(
-        std::make_shared<device::PackageListBridge>(settings->list("device.installed-apps")));
-
-    // Scenes set the render settings while they build; the GPU side comes
-    // with the window.
-    auto renderer = std::make_shared<render::Renderer>();
-    renderer->setScreenSize(o.windowWidth, o.windowHeight);
-    engine->provide(renderer);
-    engine->addSystem(renderer, render::Renderer::kSystemOrder);
-    // Widgets and sound exist before any scene makes a canvas or a source.
-    ui::UiSystem& widgets = ui::UiSystem::of(*engine);
-    widgets.setScreenSize(o.windowWidth, o.windowHeight);
-    widgets.setSafeArea(
-        {o.safeArea.left, o.safeArea.top, o.safeArea.right, o.safeArea.bottom});
-    audio::AudioSystem::install(
-        *engine, o.headless ? audio::AudioOutput::Silent : audio::AudioOutput::Device);
-
+    e.provide<device::AndroidBridge>(
+        std::make_shared<device::PackageListBridge>(settings_->list("device.installed-apps")));
     // Headless runs record the pages they would open; no browser starts.
-    device::installUrlOpener(*engine, o.headless);
+    device::installUrlOpener(e, o_.headless);
+}
 
-    content::registerScenes(*engine);
-    content::createPersistentObjects(*engine);
-    if (!loadStartScene(*engine, o)) {
-        std::cerr << "timberline: no scene \"" << *o.scene << "\"; scenes are:";
-        for (const SceneInfo& s : engine->scenes())
+// Scenes set the render settings while they build; the GPU side comes with
+// the window. Widgets and sound exist before any scene makes a canvas or a source.
+void Run::installPresentation() {
+    Engine& e = *engine_;
+    renderer_ = std::make_shared<render::Renderer>();
+    renderer_->setScreenSize(o_.windowWidth, o_.windowHeight);
+    e.provide(renderer_);
+    e.addSystem(renderer_, render::Renderer::kSystemOrder);
+    widgets_ = &ui::UiSystem::of(e);
+    widgets_->setScreenSize(o_.windowWidth, o_.windowHeight);
+    widgets_->setSafeArea(
+        {o_.safeArea.left, o_.safeArea.top, o_.safeArea.right, o_.safeArea.bottom});
+    audio::AudioSystem::install(
+        e, o_.headless ? audio::AudioOutput::Silent : audio::AudioOutput::Device);
+}
+
+std::optional<int> Run::loadFirstScene() {
+    content::registerScenes(*engine_);
+    content::createPersistentObjects(*engine_);
+    if (!loadStartScene(*engine_, o_)) {
+        std::cerr << "timberline: no scene \"" << *o_.scene << "\"; scenes are:";
+        for (const SceneInfo& s : engine_->scenes())
             std::cerr << " " << s.buildIndex << "=" << s.name;
         std::cerr << "\n";
         return 2;
     }
+    lifecycle_ = std::make_unique<AppLifecycle>(*engine_, *store_);
+    return std::nullopt;
+}
 
-    AppLifecycle lifecycle(*engine, *store);
-    sdl::Window window;
-    sdl::InputBackend devices;
-    // Headless runs draw only for a screenshot or the renderer's counts, into
-    // a hidden offscreen context.
-    const bool draws = !o.headless || o.screenshot || scriptShoots || scriptCounts || o.stats;
-    if (draws) {
-        if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        sdl::Window::Settings ws;
-        ws.width = o.windowWidth;
-        ws.height = o.windowHeight;
-        ws.fullscreen = o.fullscreen;
-        ws.hidden = o.headless;
-        ws.gles = o.gles;
-        if (!window.open("Timberline Quarry", ws)) {
-            std::cerr << "timberline: " << window.error()
-                      << "\n  (run with --headless, or SDL_VIDEODRIVER=offscreen, where there is "
-                         "no display)\n";
-            return 1;
-        }
-        if (!renderer->initGpu()) {
-            std::cerr << "timberline: " << renderer->error() << "\n";
-            return 1;
-        }
-        engine->log().info("rendering through " + renderer->contextVersion());
-        if (!o.headless) devices.start();
+// Headless runs draw only for a screenshot or the renderer's counts, into a
+// hidden offscreen context, and only the frames they capture.
+std::optional<int> Run::openWindow() {
+    draws_ = !o_.headless || o_.screenshot || scriptShoots_ || scriptCounts_ || o_.stats;
+    if (!draws_) return std::nullopt;
+    if (o_.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    sdl::Window::Settings ws;
+    ws.width = o_.windowWidth;
+    ws.height = o_.windowHeight;
+    ws.fullscreen = o_.fullscreen;
+    ws.hidden = o_.headless;
+    ws.gles = o_.gles;
+    if (!window_.open("Timberline Quarry", ws)) {
+        std::cerr << "timberline: " << window_.error()
+                  << "\n  (run with --headless, or SDL_VIDEODRIVER=offscreen, where there is "
+                     "no display)\n";
+        return 1;
     }
+    if (!renderer_->initGpu()) {
+        std::cerr << "timberline: " << renderer_->error() << "\n";
+        return 1;
+    }
+    renderer_->setDrawEveryFrame(!o_.headless);
+    engine_->log().info("rendering through " + renderer_->contextVersion());
+    if (!o_.headless) devices_.start();
+    return std::nullopt;
+}
 
-    const double fixedDt = o.dt ? *o.dt : (o.headless ? 1.0 / 60.0 : 0.0);
-    std::unique_ptr<ScriptRunner> runner;
-    if (script) {
-        ScriptRunner::Hooks hooks;
-        hooks.background = [&](bool away) { lifecycle.setBackground(away); };
-        if (draws) {
-            hooks.screenshot = [&](const std::filesystem::path& f) {
-                return render::saveScreenshot(*engine, f);
-            };
-            hooks.stats = [&]() -> const render::FrameStats* {
-                return renderer->framesRendered() > 0 ? &renderer->stats() : nullptr;
-            };
-        }
-        // Windowed runs without --dt count `wait` in nominal 60 Hz frames.
-        runner = std::make_unique<ScriptRunner>(*engine, std::move(*script),
-                                                fixedDt > 0 ? fixedDt : 1.0 / 60.0, hooks);
+void Run::drawIfOnDemand() {
+    if (renderer_ && renderer_->hasGpu() && !renderer_->drawsEveryFrame())
+        renderer_->drawNow(*engine_);
+}
+
+void Run::startScript() {
+    fixedDt_ = o_.dt ? *o_.dt : (o_.headless ? 1.0 / 60.0 : 0.0);
+    if (!script_) return;
+    ScriptRunner::Hooks hooks;
+    hooks.background = [this](bool away) { lifecycle_->setBackground(away); };
+    if (draws_) {
+        hooks.screenshot = [this](const std::filesystem::path& f) {
+            return render::saveScreenshot(*engine_, f);
+        };
+        hooks.stats = [this]() -> const render::FrameStats* {
+            drawIfOnDemand();
+            return renderer_->framesRendered() > 0 ? &renderer_->stats() : nullptr;
+        };
     }
+    // Windowed runs without --dt count `wait` in nominal 60 Hz frames.
+    runner_ = std::make_unique<ScriptRunner>(*engine_, std::move(*script_),
+                                             fixedDt_ > 0 ? fixedDt_ : 1.0 / 60.0, hooks,
+                                             scriptLog_);
+}
+
+void Run::pollDevices() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (const std::optional<bool> away = backgroundChange(e)) lifecycle_->setBackground(*away);
+        if (devices_.handle(e, engine_->input())) requestStop();
+    }
+    devices_.frame(engine_->input());
+}
+
+int Run::playFrames() {
     std::uint64_t scriptFrames = 0;  // frames to run before the script's next command
     double sinceStats = 0.0;         // real seconds since the last --stats line
-    int exitCode = 0;
     auto last = std::chrono::steady_clock::now();
-    while (!gStop.load() && !engine->quitRequested()) {
-        if (o.frames && engine->time().frameCount >= *o.frames) break;
-        if (runner && scriptFrames == 0 && runner->state() == ScriptRunner::State::Running) {
-            scriptFrames = runner->advance();
-            if (runner->state() == ScriptRunner::State::Failed) {
-                std::cerr << "timberline: " << runner->failure() << "\n";
-                exitCode = 1;
-                break;
+    while (!gStop.load() && !engine_->quitRequested()) {
+        // 1. The frame limit.
+        if (o_.frames && engine_->time().frameCount >= *o_.frames) break;
+        // 2. The script's commands due before this frame.
+        if (runner_ && scriptFrames == 0 && runner_->state() == ScriptRunner::State::Running) {
+            scriptFrames = runner_->advance();
+            if (runner_->state() == ScriptRunner::State::Failed) {
+                std::cerr << "timberline: " << runner_->failure() << "\n";
+                return 1;
             }
-            if (runner->state() == ScriptRunner::State::Quit) break;
+            if (runner_->state() == ScriptRunner::State::Quit) break;
             // Headless, the run is the script; a window stays open for the player.
-            if (runner->state() == ScriptRunner::State::Finished && o.headless) break;
+            if (runner_->state() == ScriptRunner::State::Finished && o_.headless) break;
         }
-        if (window.isOpen() && !o.headless) {
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-                if (const std::optional<bool> away = backgroundChange(e))
-                    lifecycle.setBackground(*away);
-                if (devices.handle(e, engine->input())) requestStop();
-            }
-            devices.frame(engine->input());
+        // 3. The player's devices.
+        if (window_.isOpen() && !o_.headless) {
+            pollDevices();
             if (gStop.load()) break;
         }
-        auto now = std::chrono::steady_clock::now();
-        double realDt = fixedDt > 0 ? fixedDt : std::chrono::duration<double>(now - last).count();
+        // 4. The frame itself.
+        const auto now = std::chrono::steady_clock::now();
+        const double realDt =
+            fixedDt_ > 0 ? fixedDt_ : std::chrono::duration<double>(now - last).count();
         last = now;
-        if (window.isOpen()) {
-            renderer->setScreenSize(window.width(), window.height());
-            widgets.setScreenSize(window.width(), window.height());
-        }
-        engine->step(realDt);
-        if (scriptFrames > 0) --scriptFrames;
-        if (o.stats && (sinceStats += realDt) >= 1.0 && renderer->framesRendered() > 0) {
-            sinceStats = 0.0;
-            std::cout << statsLine(renderer->stats()) << std::endl;
-        }
-        if (window.isOpen() && !o.headless) window.swap();
+        playOneFrame(realDt, scriptFrames, sinceStats);
     }
+    return 0;
+}
 
-    if (o.screenshot && !render::saveScreenshot(*engine, *o.screenshot)) exitCode = 1;
+void Run::playOneFrame(double realDt, std::uint64_t& scriptFrames, double& sinceStats) {
+    if (window_.isOpen()) {
+        renderer_->setScreenSize(window_.width(), window_.height());
+        widgets_->setScreenSize(window_.width(), window_.height());
+    }
+    engine_->step(realDt);
+    if (scriptFrames > 0) --scriptFrames;
+    if (o_.stats && (sinceStats += realDt) >= 1.0) {
+        drawIfOnDemand();
+        if (renderer_->framesRendered() > 0) {
+            sinceStats = 0.0;
+            std::cout << statsLine(renderer_->stats()) << std::endl;
+        }
+    }
+    if (window_.isOpen() && !o_.headless) window_.swap();
+}
+
+int Run::finish(int exitCode) {
+    // The last frame, if asked for; a write that fails fails the run.
+    if (o_.screenshot && !render::saveScreenshot(*engine_, *o_.screenshot)) exitCode = 1;
+    if (renderer_ && renderer_->hasGpu() && !renderer_->drawsEveryFrame())
+        engine_->log().info("drew " + std::to_string(renderer_->framesRendered()) + " of " +
+                            std::to_string(engine_->time().frameCount) +
+                            " frames (a headless run draws only what it captures)");
     // A script cut short by a signal did not do what it was asked to.
-    if (runner && runner->state() == ScriptRunner::State::Running && gSignal.load() != 0)
+    if (runner_ && runner_->state() == ScriptRunner::State::Running && gSignal.load() != 0)
         exitCode = 128 + gSignal.load();
-
-    runner.reset();  // it listens to the engine's log
-    // Components may still write progress while they are destroyed.
-    engine.reset();
-    renderer.reset();  // its GPU side goes while the context is still there
-    store->close();
-    window.close();
-    SDL_Quit();
     return exitCode;
+}
+
+Run::~Run() {
+    runner_.reset();  // it listens to the engine's log
+    lifecycle_.reset();
+    // Components may still write progress while they are destroyed.
+    engine_.reset();
+    renderer_.reset();  // its GPU side goes while the context is still there
+    if (store_) store_->close();
+    window_.close();
+    SDL_Quit();
+}
+
+}  // namespace
+
+void requestStop() { gStop.store(true); }
+bool stopRequested() { return gStop.load(); }
+
+int run(const Options& o) {
+    Run r(o);
+    // 1. The script and the settings, read whole before anything runs: a bad
+    //    line costs nothing.
+    if (auto code = r.readScript()) return *code;
+    if (auto code = r.readSettings()) return *code;
+    // 2. The engine with its store, the platform services, then what shows
+    //    and sounds.
+    r.startEngine();
+    r.installServices();
+    r.installPresentation();
+    // 3. The scenes and the first of them.
+    if (auto code = r.loadFirstScene()) return *code;
+    // 4. A window, or an offscreen context, when anything is drawn.
+    if (auto code = r.openWindow()) return *code;
+    // 5. Frames, the script between them, until the run ends.
+    r.startScript();
+    const int played = r.playFrames();
+    // 6. The last frame's screenshot and the exit status; the destructor takes
+    //    everything down in order.
+    return r.finish(played);
 }
 
 int main(int argc, char** argv) {

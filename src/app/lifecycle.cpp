@@ -17,7 +17,11 @@ void AppLifecycle::setBackground(bool background) {
         // A phone may end the app from here without another word.
         store_.flush();
         engine_.setApplicationPaused(true);
-        engine_.log().info("app: in the background: sound paused, progress committed");
+        if (store_.allWritten())
+            engine_.log().info("app: in the background: sound paused, progress committed");
+        else
+            engine_.log().error("app: in the background: sound paused, some progress is not on "
+                                "disk yet (it is written when the disk lets us)");
     } else {
         sound.setListenerPaused(soundWasPaused_);
         engine_.setApplicationPaused(false);

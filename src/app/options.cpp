@@ -43,14 +43,14 @@ std::string usage() {
            "  --help              show this help and exit\n"
            "  --version           show the version and exit\n"
            "  --headless          no window and no sound device\n"
-           "  --dt S              fixed frame time in seconds (headless default 1/60)\n"
+           "  --dt S              fixed frame time in seconds, 0.0001 to 1 (headless default 1/60)\n"
            "  --seed N            seed of every random draw\n"
            "  --data-dir DIR      folder of the progress store\n"
            "  --frames N          stop after N frames\n"
            "  --scene NAME|INDEX  start in this scene\n"
            "  --level N           current level index 0..15 (a hunt started with --scene 5)\n"
            "  --autoplay          a bot plays the missions (tests, demonstrations)\n"
-           "  --screenshot FILE   write the last frame as a PNG (headless runs render for it)\n"
+           "  --screenshot FILE   write the last frame as a PNG (headless runs draw only that frame)\n"
            "  --script FILE       run an automation script, one command a line\n"
            "  --window WxH        window size, landscape (default 1280x720)\n"
            "  --safe-area L,T,R,B window pixels kept clear of the HUD on each side (a notch)\n"
@@ -68,6 +68,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size()) {
                 r.error = a + " needs a value";
+                return false;
+            }
+            // "--data-dir --headless" forgot the folder; it does not make one named "--headless".
+            if (args[i + 1].starts_with("--")) {
+                r.error = a + " needs a value, not the option \"" + args[i + 1] + "\"";
                 return false;
             }
             out = args[++i];
@@ -98,8 +103,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--dt") {
             if (!value(v)) return r;
             double dt = 0;
-            if (!parseNumber(v, dt) || !std::isfinite(dt) || dt <= 0 || dt > 1) {
-                r.error = "--dt wants seconds in (0, 1], got \"" + v + "\"";
+            if (!parseNumber(v, dt) || !std::isfinite(dt) || dt < kMinFrameTime || dt > 1) {
+                r.error = "--dt wants seconds in [0.0001, 1], got \"" + v + "\"";
                 return r;
             }
             o.dt = dt;

@@ -14,6 +14,10 @@ namespace tq::app {
 // gigabytes and minutes for nothing a screen can show.
 inline constexpr int kMaxWindowSide = 8192;
 
+// Shortest fixed frame time [s]: 10,000 frames a second of game time. A
+// shorter one makes a `wait` of seconds last for ever.
+inline constexpr double kMinFrameTime = 1e-4;
+
 // Window pixels kept clear of the HUD on each side (a phone's notch).
 struct SafeArea {
     int left = 0, top = 0, right = 0, bottom = 0;

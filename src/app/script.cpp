@@ -1,9 +1,18 @@
+// Contents
+//   [reading]   words, commands and their arguments, bounds; the file
+//   [running]   the runner between frames
+//   [commands]  one step per command
+//   [checks]    the expect- commands
 #include "app/script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -20,7 +29,7 @@
 
 namespace tq::app {
 
-// --- reading ------------------------------------------------------------------------
+// --- [reading] ----------------------------------------------------------------------
 
 namespace {
 
@@ -109,6 +118,7 @@ constexpr Syntax kSyntax[] = {
     {"key", Kind::Key, "WK"},
     {"axis", Kind::Axis, "WN"},
     {"touch", Kind::Touch, "FTXY"},
+    {"mouse", Kind::Mouse, "TXY"},
     {"set-int", Kind::SetInt, "WI"},
     {"set-text", Kind::SetText, "WQ"},
     {"clock", Kind::Clock, "H"},
@@ -160,6 +170,7 @@ std::string usageOf(const Syntax& s) {
     }
     if (s.kind == Kind::Axis) u = "axis NAME VALUE";
     if (s.kind == Kind::Touch) u = "touch ID down|move|up X Y";
+    if (s.kind == Kind::Mouse) u = "mouse down|move|up X Y";
     if (s.kind == Kind::ExpectStat) u = "expect-stat NAME <|<=|==|!=|>=|> VALUE";
     if (s.kind == Kind::ExpectTimeScale) u = "expect-time-scale VALUE";
     return u;
@@ -360,30 +371,51 @@ ScriptParse parseScript(std::string_view text, std::string file, double frameTim
 ScriptParse loadScript(const std::filesystem::path& file, double frameTime) {
     namespace fs = std::filesystem;
     ScriptParse r;
+    const std::string name = "the script \"" + file.string() + "\"";
     std::error_code ec;
     if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
-        r.error = "the script \"" + file.string() + "\" is not a file";
+        r.error = name + " is not a file";
         return r;
     }
-    std::ifstream in(file, std::ios::binary);
+    // Read by hand: a stream throws on a read error, and a file that says
+    // nothing of its size (/proc) must not be taken whole.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = "cannot read " + name + ": " + std::strerror(errno);
+        return r;
+    }
     std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in.is_open() || in.bad()) {
-        r.error = "cannot read the script \"" + file.string() + "\"";
-        return r;
+    char buf[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            r.error = "cannot read " + name + ": " + std::strerror(errno);
+            break;
+        }
+        if (n == 0) break;
+        if (text.size() + static_cast<std::size_t>(n) > kScriptMaxBytes) {
+            r.error = name + " is larger than " + std::to_string(kScriptMaxBytes) +
+                      " bytes, the most a script may hold";
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
     }
+    ::close(fd);
+    if (!r.error.empty()) return r;
     return parseScript(text, file.string(), frameTime);
 }
 
-// --- running --------------------------------------------------------------------------
+// --- [running] ----------------------------------------------------------------------
 
-ScriptRunner::ScriptRunner(Engine& engine, Script script, double frameTime, Hooks hooks)
+ScriptRunner::ScriptRunner(Engine& engine, Script script, double frameTime, Hooks hooks,
+                           std::shared_ptr<CaptureSink> logged)
     : engine_(engine),
       script_(std::move(script)),
       frameTime_(frameTime > 0 ? frameTime : 1.0 / 60.0),
       hooks_(std::move(hooks)),
-      log_(std::make_shared<CaptureSink>()) {
-    engine_.log().addSink(log_);
+      log_(logged ? logged : std::make_shared<CaptureSink>()) {
+    if (!logged) engine_.log().addSink(log_);
 }
 
 ScriptRunner::~ScriptRunner() { engine_.log().removeSink(log_); }
@@ -431,183 +463,254 @@ std::string formatNumber(double v) {
 }  // namespace
 
 std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
-    ProgressStore& store = engine_.store();
-    auto object = [&]() -> GameObject* {
-        GameObject* o = ui::findObject(engine_, c.name);
-        if (!o) fail(c, "found no object named " + inQuotes(c.name));
-        return o;
-    };
     switch (c.kind) {
         case Kind::Frames:
-            return static_cast<std::uint64_t>(c.integer);
         case Kind::Wait:
-            return static_cast<std::uint64_t>(std::llround(c.number / frameTime_));
-        case Kind::Click: {
-            ui::ButtonLookup b = ui::findButtonToClick(engine_, c.name);
-            if (!b.button)
-                fail(c, b.why);
-            else
-                b.button->click();
-            return 0;
-        }
+            return framesOf(c);
+        case Kind::Click:
+            click(c);
+            break;
         case Kind::Key:
-            switch (c.keyAction) {
-                case ScriptCommand::KeyAction::Down:
-                    engine_.input().press(c.name);
-                    break;
-                case ScriptCommand::KeyAction::Up:
-                    engine_.input().release(c.name);
-                    break;
-                case ScriptCommand::KeyAction::Tap:
-                    engine_.input().tap(c.name);
-                    break;
-            }
-            return 0;
         case Kind::Axis:
-            engine_.input().setAxis(c.name, static_cast<float>(c.number), "script");
-            return 0;
+        case Kind::Touch:
+            sendInput(c);
+            break;
+        case Kind::Mouse:
+            sendMouse(c);
+            break;
         case Kind::SetInt:
-            store.setInt(c.name, static_cast<std::int32_t>(c.integer));
-            return 0;
         case Kind::SetText:
-            store.setString(c.name, c.text);
-            return 0;
-        case Kind::Touch: {
-            const ui::UiSystem& ui = ui::UiSystem::of(engine_);
-            const Vec2 at(static_cast<float>(c.x * ui.screenWidth()),
-                          static_cast<float>(c.y * ui.screenHeight()));
-            const int id = static_cast<int>(c.integer);
-            switch (c.touchAction) {
-                case ScriptCommand::TouchAction::Down:
-                    engine_.input().touchDown(id, at);
-                    break;
-                case ScriptCommand::TouchAction::Move:
-                    engine_.input().touchMove(id, at);
-                    break;
-                case ScriptCommand::TouchAction::Up:
-                    engine_.input().touchUp(id, at);
-                    break;
-            }
-            return 0;
-        }
         case Kind::Clock:
-            engine_.clock().advanceHours(c.number);
-            return 0;
+            setWorld(c);
+            break;
         case Kind::Screenshot:
-            if (!hooks_.screenshot)
-                engine_.log().error("screenshot " + inQuotes(c.name) +
-                                    ": nothing is rendered in this run");
-            else
-                hooks_.screenshot(c.name);  // a failure is logged and the script goes on
-            return 0;
+            screenshot(c);
+            break;
         case Kind::Autoplay:
             content::Autoplay::of(engine_).setOn(c.flag);
-            return 0;
+            break;
         case Kind::Background:
-        case Kind::Foreground: {
-            const bool away = c.kind == Kind::Background;
-            if (hooks_.background)
-                hooks_.background(away);
-            else
-                engine_.setApplicationPaused(away);
-            return 0;
-        }
+        case Kind::Foreground:
+            sendAway(c.kind == Kind::Background);
+            break;
         case Kind::Quit:
             state_ = State::Quit;
-            return 0;
-        case Kind::ExpectInt: {
-            if (!store.hasKey(c.name)) {
-                fail(c, "found no key " + inQuotes(c.name));
-                break;
-            }
-            const std::int32_t lo = store.getInt(c.name, std::numeric_limits<std::int32_t>::min());
-            const std::int32_t hi = store.getInt(c.name, std::numeric_limits<std::int32_t>::max());
-            if (lo != hi)
-                fail(c, "found the text " + inQuotes(store.getString(c.name)));
-            else if (lo != c.integer)
-                fail(c, "found " + std::to_string(lo));
             break;
-        }
-        case Kind::ExpectText: {
-            if (!store.hasKey(c.name)) {
-                fail(c, "found no key " + inQuotes(c.name));
-                break;
-            }
-            const std::string a = store.getString(c.name, "\x01");
-            if (a == "\x01" && store.getString(c.name, "\x02") == "\x02")
-                fail(c, "found the integer " + std::to_string(store.getInt(c.name)));
-            else if (a != c.text)
-                fail(c, "found " + inQuotes(a));
+        case Kind::ExpectInt:
+        case Kind::ExpectText:
+            expectStored(c);
             break;
-        }
         case Kind::ExpectActive:
-            if (GameObject* o = object(); o && o->activeInHierarchy() != c.flag)
-                fail(c, "found " + yesNo(o->activeInHierarchy()) +
-                            (o->activeSelf() && !o->activeInHierarchy()
-                                 ? " (itself active, under a hidden parent)"
-                                 : ""));
-            break;
         case Kind::ExpectInteractable:
-            if (GameObject* o = object()) {
-                if (auto* b = o->getComponent<ui::Button>(); !b)
-                    fail(c, "found no button on " + inQuotes(c.name));
-                else if (b->interactable != c.flag)
-                    fail(c, "found " + yesNo(b->interactable));
-            }
-            break;
         case Kind::ExpectLabel:
-            if (GameObject* o = object()) {
-                if (auto* t = o->getComponent<ui::Text>(); !t)
-                    fail(c, "found no Text on " + inQuotes(c.name));
-                else if (t->text != c.text)
-                    fail(c, "found " + inQuotes(t->text));
-            }
+            expectObject(c);
             break;
-        case Kind::ExpectScene: {
-            const SceneInfo& s = engine_.activeScene();
-            std::int64_t index = -1;
-            const bool byIndex = number(c.name, index);
-            if (byIndex ? s.buildIndex != index : s.name != c.name)
-                fail(c, "found scene " + inQuotes(s.name) + " (build index " +
-                            std::to_string(s.buildIndex) + ")" +
-                            (engine_.loadPending() ? ", a load is pending" : ""));
+        case Kind::ExpectScene:
+            expectScene(c);
             break;
-        }
-        case Kind::ExpectLog: {
-            const std::vector<LogLine> lines = log_->lines();
-            for (std::size_t i = logMark_; i < lines.size(); ++i) {
-                if (lines[i].text.find(c.text) != std::string::npos) {
-                    logMark_ = i + 1;
-                    return 0;
-                }
-            }
-            std::string found = "found no such line";
-            if (lines.size() > logMark_) {
-                found += "; the last were:";
-                for (std::size_t i =
-                         std::max(logMark_, lines.size() - std::min<std::size_t>(lines.size(), 3));
-                     i < lines.size(); ++i)
-                    found += " " + inQuotes(lines[i].text);
-            }
-            fail(c, found);
+        case Kind::ExpectLog:
+            expectLog(c);
             break;
-        }
-        case Kind::ExpectStat: {
-            const render::FrameStats* stats = hooks_.stats ? hooks_.stats() : nullptr;
-            if (!stats) {
-                fail(c, "nothing is rendered in this run yet (run frames first)");
-                break;
-            }
-            const double v = stats->value(c.name).value_or(0.0);
-            if (!holds(v, c.compare, c.number)) fail(c, "found " + formatNumber(v));
+        case Kind::ExpectStat:
+            expectStat(c);
             break;
-        }
         case Kind::ExpectTimeScale:
             if (const double v = engine_.time().timeScale; v != c.number)
                 fail(c, "found " + formatNumber(v));
             break;
     }
     return 0;
+}
+
+// --- [commands] ---------------------------------------------------------------------
+
+std::uint64_t ScriptRunner::framesOf(const ScriptCommand& c) const {
+    if (c.kind == Kind::Frames) return static_cast<std::uint64_t>(c.integer);
+    return static_cast<std::uint64_t>(std::llround(c.number / frameTime_));
+}
+
+void ScriptRunner::click(const ScriptCommand& c) {
+    ui::ButtonLookup b = ui::findButtonToClick(engine_, c.name);
+    if (!b.button)
+        fail(c, b.why);
+    else
+        b.button->click();
+}
+
+void ScriptRunner::sendInput(const ScriptCommand& c) {
+    Input& input = engine_.input();
+    if (c.kind == Kind::Axis) {
+        input.setAxis(c.name, static_cast<float>(c.number), "script");
+        return;
+    }
+    if (c.kind == Kind::Key) {
+        input.noteDevice(Input::Device::KeyboardMouse);
+        switch (c.keyAction) {
+            case ScriptCommand::KeyAction::Down:
+                input.press(c.name);
+                break;
+            case ScriptCommand::KeyAction::Up:
+                input.release(c.name);
+                break;
+            case ScriptCommand::KeyAction::Tap:
+                input.tap(c.name);
+                break;
+        }
+        return;
+    }
+    const ui::UiSystem& ui = ui::UiSystem::of(engine_);
+    const Vec2 at(static_cast<float>(c.x * ui.screenWidth()),
+                  static_cast<float>(c.y * ui.screenHeight()));
+    const int id = static_cast<int>(c.integer);
+    switch (c.touchAction) {
+        case ScriptCommand::TouchAction::Down:
+            input.touchDown(id, at);
+            break;
+        case ScriptCommand::TouchAction::Move:
+            input.touchMove(id, at);
+            break;
+        case ScriptCommand::TouchAction::Up:
+            input.touchUp(id, at);
+            break;
+    }
+}
+
+void ScriptRunner::sendMouse(const ScriptCommand& c) {
+    // As the window's mouse arrives: the left button is the mouse's
+    // finger and the "Mouse Left" button together, in one frame.
+    const ui::UiSystem& ui = ui::UiSystem::of(engine_);
+    const Vec2 at(static_cast<float>(c.x * ui.screenWidth()),
+                  static_cast<float>(c.y * ui.screenHeight()));
+    Input& in = engine_.input();
+    in.noteDevice(Input::Device::KeyboardMouse);
+    const Vec2 was = in.mousePosition();
+    in.setMousePosition(at);
+    switch (c.touchAction) {
+        case ScriptCommand::TouchAction::Down:
+            in.touchDown(Touch::kMouseFinger, at);
+            in.press("Mouse Left");
+            break;
+        case ScriptCommand::TouchAction::Move:
+            if (in.rawButton("Mouse Left")) in.touchMove(Touch::kMouseFinger, at);
+            in.addAxisDelta(axes::kMouseX, (at.x - was.x) / 10.f);
+            in.addAxisDelta(axes::kMouseY, -(at.y - was.y) / 10.f);
+            break;
+        case ScriptCommand::TouchAction::Up:
+            in.touchUp(Touch::kMouseFinger, at);
+            in.release("Mouse Left");
+            break;
+    }
+}
+
+void ScriptRunner::setWorld(const ScriptCommand& c) {
+    if (c.kind == Kind::SetInt)
+        engine_.store().setInt(c.name, static_cast<std::int32_t>(c.integer));
+    else if (c.kind == Kind::SetText)
+        engine_.store().setString(c.name, c.text);
+    else
+        engine_.clock().advanceHours(c.number);
+}
+
+void ScriptRunner::screenshot(const ScriptCommand& c) {
+    if (!hooks_.screenshot)
+        engine_.log().error("screenshot " + inQuotes(c.name) + ": nothing is rendered in this run");
+    else if (!hooks_.screenshot(c.name))  // it logged why
+        fail(c, "the screenshot was not written");
+}
+
+void ScriptRunner::sendAway(bool away) {
+    if (hooks_.background)
+        hooks_.background(away);
+    else
+        engine_.setApplicationPaused(away);
+}
+
+// --- [checks] -----------------------------------------------------------------------
+
+void ScriptRunner::expectStored(const ScriptCommand& c) {
+    ProgressStore& store = engine_.store();
+    if (!store.hasKey(c.name)) {
+        fail(c, "found no key " + inQuotes(c.name));
+        return;
+    }
+    if (c.kind == Kind::ExpectInt) {
+        // A text reads as either default; an integer as itself.
+        const std::int32_t lo = store.getInt(c.name, std::numeric_limits<std::int32_t>::min());
+        const std::int32_t hi = store.getInt(c.name, std::numeric_limits<std::int32_t>::max());
+        if (lo != hi)
+            fail(c, "found the text " + inQuotes(store.getString(c.name)));
+        else if (lo != c.integer)
+            fail(c, "found " + std::to_string(lo));
+        return;
+    }
+    const std::string a = store.getString(c.name, "\x01");
+    if (a == "\x01" && store.getString(c.name, "\x02") == "\x02")
+        fail(c, "found the integer " + std::to_string(store.getInt(c.name)));
+    else if (a != c.text)
+        fail(c, "found " + inQuotes(a));
+}
+
+void ScriptRunner::expectObject(const ScriptCommand& c) {
+    GameObject* o = ui::findObject(engine_, c.name);
+    if (!o) {
+        fail(c, "found no object named " + inQuotes(c.name));
+        return;
+    }
+    if (c.kind == Kind::ExpectActive) {
+        if (o->activeInHierarchy() != c.flag)
+            fail(c, "found " + yesNo(o->activeInHierarchy()) +
+                        (o->activeSelf() && !o->activeInHierarchy()
+                             ? " (itself active, under a hidden parent)"
+                             : ""));
+    } else if (c.kind == Kind::ExpectInteractable) {
+        if (auto* b = o->getComponent<ui::Button>(); !b)
+            fail(c, "found no button on " + inQuotes(c.name));
+        else if (b->interactable != c.flag)
+            fail(c, "found " + yesNo(b->interactable));
+    } else {
+        if (auto* t = o->getComponent<ui::Text>(); !t)
+            fail(c, "found no Text on " + inQuotes(c.name));
+        else if (t->text != c.text)
+            fail(c, "found " + inQuotes(t->text));
+    }
+}
+
+void ScriptRunner::expectScene(const ScriptCommand& c) {
+    const SceneInfo& s = engine_.activeScene();
+    std::int64_t index = -1;
+    const bool byIndex = number(c.name, index);
+    if (byIndex ? s.buildIndex != index : s.name != c.name)
+        fail(c, "found scene " + inQuotes(s.name) + " (build index " +
+                    std::to_string(s.buildIndex) + ")" +
+                    (engine_.loadPending() ? ", a load is pending" : ""));
+}
+
+void ScriptRunner::expectLog(const ScriptCommand& c) {
+    const std::vector<LogLine> lines = log_->lines();
+    for (std::size_t i = logMark_; i < lines.size(); ++i) {
+        if (lines[i].text.find(c.text) != std::string::npos) {
+            logMark_ = i + 1;
+            return;
+        }
+    }
+    std::string found = "found no such line";
+    if (lines.size() > logMark_) {
+        found += "; the last were:";
+        for (std::size_t i = std::max(logMark_, lines.size() - std::min<std::size_t>(lines.size(), 3));
+             i < lines.size(); ++i)
+            found += " " + inQuotes(lines[i].text);
+    }
+    fail(c, found);
+}
+
+void ScriptRunner::expectStat(const ScriptCommand& c) {
+    const render::FrameStats* stats = hooks_.stats ? hooks_.stats() : nullptr;
+    if (!stats) {
+        fail(c, "nothing is rendered in this run yet (run frames first)");
+        return;
+    }
+    const double v = stats->value(c.name).value_or(0.0);
+    if (!holds(v, c.compare, c.number)) fail(c, "found " + formatNumber(v));
 }
 
 }  // namespace tq::app

@@ -16,7 +16,8 @@
 //   set-text KEY "V"
 //   clock +HOURS                  move the local clock the game reads (or -HOURS)
 //   background / foreground       the app sent away (a call, focus lost) and back
-//   screenshot FILE               the last frame as a PNG
+//   screenshot FILE               the last frame as a PNG; one not written
+//                                 fails the run
 //   quit                          end the run (exit code 0)
 //   expect-int KEY V              checks; the first that fails ends the run
 //   expect-text KEY "V"           with exit code 1, naming its line, the
@@ -64,6 +65,7 @@ struct ScriptCommand {
         Key,
         Axis,
         Touch,
+        Mouse,
         SetInt,
         SetText,
         Clock,
@@ -115,10 +117,13 @@ struct ScriptParse {
 inline constexpr double kScriptMaxGameSeconds = 24.0 * 3600.0;
 inline constexpr double kScriptMaxClockHours = 100.0 * 365.25 * 24.0;
 inline constexpr int kScriptMaxFinger = 9;
+// A script file holds at most this many bytes (some 20,000 lines); a longer
+// one is refused before it runs.
+inline constexpr std::size_t kScriptMaxBytes = 1 << 20;
 
 ScriptParse parseScript(std::string_view text, std::string file = "script",
                         double frameTime = 1.0 / 60.0);
-// The file must be a regular, readable file.
+// The file must be a regular, readable file of at most kScriptMaxBytes.
 ScriptParse loadScript(const std::filesystem::path& file, double frameTime = 1.0 / 60.0);
 
 // Runs a script against a live engine between frames.
@@ -136,7 +141,10 @@ class ScriptRunner {
     };
 
     // frameTime: real seconds a frame advances (turns `wait` into frames).
-    ScriptRunner(Engine& engine, Script script, double frameTime, Hooks hooks = {});
+    // `logged`, when given, already listens to the engine's log, so that
+    // expect-log sees the lines of the start-up before the runner was made.
+    ScriptRunner(Engine& engine, Script script, double frameTime, Hooks hooks = {},
+                 std::shared_ptr<CaptureSink> logged = nullptr);
     ~ScriptRunner();
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
@@ -152,6 +160,21 @@ class ScriptRunner {
     // Runs one command; returns frames to run after it.
     std::uint64_t execute(const ScriptCommand& c);
     void fail(const ScriptCommand& c, const std::string& found);
+
+    // The commands, one step each.
+    std::uint64_t framesOf(const ScriptCommand& c) const;  // frames, wait
+    void click(const ScriptCommand& c);
+    void sendInput(const ScriptCommand& c);  // key, axis, touch
+    void sendMouse(const ScriptCommand& c);  // the window's mouse: finger and button together
+    void setWorld(const ScriptCommand& c);   // set-int, set-text, clock
+    void screenshot(const ScriptCommand& c);
+    void sendAway(bool away);  // background, foreground
+    // The checks; each fails the run with what it found.
+    void expectStored(const ScriptCommand& c);  // expect-int, expect-text
+    void expectObject(const ScriptCommand& c);  // expect-active, -interactable, -label
+    void expectScene(const ScriptCommand& c);
+    void expectLog(const ScriptCommand& c);
+    void expectStat(const ScriptCommand& c);
 
     Engine& engine_;
     Script script_;

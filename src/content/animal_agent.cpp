@@ -1,6 +1,9 @@
 #include "content/animal_agent.h"
 
+#include <cctype>
+
 #include "ai/ai.h"
+#include "ai/hunt_profile.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/kit/waypoint_route.h"
@@ -30,6 +33,13 @@ void tuneAnimal(AI& ai, Species species, const AnimalBody& body) {
     ai.footSteps = sounds.footSteps;
     ai.tauntSnds = sounds.taunts;
     ai.alertSnds = sounds.alerts;
+    // The hunt's senses and hit zones ride beside the agent.
+    if (!body.root->getComponent<HuntProfile>()) {
+        HuntProfile& craft = body.root->addComponent<HuntProfile>();
+        for (const char* c = t.name; *c; ++c)
+            craft.species += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        if (!sounds.alerts.empty()) craft.alarmCall = sounds.alerts.front();
+    }
 }
 
 WaypointRoute& makeRoute(Engine& e, const std::string& name, const std::vector<Vec3>& points) {

@@ -1,11 +1,12 @@
-// Contents: tuning (the species table); shapes (each species' body plan);
-// poses (per state, and the blend of a cross-fade); controller; sounds;
-// building an animal.
+// Contents: tuning (the species table); shapes (each species' box body
+// plan); poses (the box bodies' per state, and the blend of a cross-fade);
+// controller; sounds; building an animal (from its model, or from boxes).
 
 #include "content/animals.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -23,6 +24,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/model.h"
 
 namespace tq::content {
 
@@ -50,7 +52,7 @@ const SpeciesTuning& tuning(Species species) {
         // predator set to hunt is made faction 2 by its spawn, and its
         // target choice gives it the player first.
         // name   fac walk run  shoot attack listen eye   hp   dmg  reach dur  wStep rStep idle mov  rad  arrive taunt
-        {"Deer", 1, 1.2f, 6.5f, 2.0f, 1.5f, 30.f, 1.45f, 60.f, 8.f, 3.2f, 0.6f, 0.55f, 0.28f, 0.f, 0.f, 0.45f, 2.5f, 0.3f},
+        {"Deer", 1, 1.2f, 6.5f, 2.6f, 1.5f, 30.f, 1.45f, 60.f, 8.f, 3.6f, 0.6f, 0.55f, 0.28f, 0.f, 0.f, 0.45f, 2.5f, 0.3f},
         {"Wolf", 4, 1.6f, 7.5f, 2.2f, 70.f, 75.f, 0.6f, 80.f, 12.f, 3.0f, 0.4f, 0.45f, 0.22f, 0.f, 0.f, 0.4f, 2.5f, 0.5f},
         {"Boar", 4, 1.1f, 6.0f, 1.8f, 55.f, 60.f, 0.5f, 110.f, 16.f, 2.6f, 0.7f, 0.5f, 0.25f, 0.f, 0.f, 0.45f, 2.5f, 0.4f},
         {"Elk", 1, 1.1f, 6.0f, 2.4f, 1.5f, 30.f, 1.9f, 120.f, 10.f, 3.6f, 0.7f, 0.65f, 0.32f, 0.f, 0.f, 0.55f, 2.5f, 0.3f},
@@ -312,10 +314,16 @@ std::shared_ptr<const AnimatorController> animalController(Species species) {
     auto ctl = std::make_shared<AnimatorController>(t.name);
     ctl->parameter("Idle", true).parameter("Walk").parameter("Run").parameter("Attacking").parameter("Dead");
     // Stride lengths follow the speeds, so feet keep pace with the ground.
+    // With a model the clips' own lengths count (their strides are made for
+    // these speeds); the numbers here time the box bodies. Grazing is the
+    // idle's variant: a wolf grazes least.
+    const float graze = species == Species::Wolf ? 0.15f : 0.35f;
     ctl->state("Idle", 3.f)
+        .variant("Graze", graze)
         .state("Walk", std::clamp(1.2f / t.walkSpeed, 0.5f, 1.4f))
         .state("Run", std::clamp(2.6f / t.runSpeed, 0.3f, 0.6f))
         .state("Attacking", 0.7f)
+        .clip("Attack")
         .state("Dead", 0.7f, false);
     ctl->transitionFromAny("Dead", {{"Dead", true}}, 0.1f);
     ctl->transitionFromAny("Attacking", {{"Attacking", true}, {"Dead", false}}, 0.1f);
@@ -470,28 +478,85 @@ const SpeciesSounds& speciesSounds(Engine& engine, Species species) {
 
 // [SECTION] building -------------------------------------------------------
 
-AnimalBody buildAnimalBody(Engine& e, Species species, const Vec3& position, float yawDegrees,
-                           const std::string& name) {
-    const SpeciesTuning& t = tuning(species);
-    const Shape& sh = shapeOf(species);
-    const SpeciesMeshes& m = meshesOf(species);
-    AnimalBody b;
+namespace {
 
-    GameObject& root = e.createObject(name.empty() ? std::string(t.name) : name);
+AnimalBodies g_bodies = AnimalBodies::Models;
+
+// Root components every body has: collider, navigation, hit points, strike.
+void addAnimalComponents(Engine& e, Species species, GameObject& root, const Vec3& boxSize,
+                         const Vec3& boxCenter);
+
+// The parts carry the body's layer and tag too: a shot that hits a part is
+// a shot at the animal.
+GameObject& animalPart(Engine& e, const char* partName, Transform& parent, const Vec3& local) {
+    GameObject& o = e.createObject(partName, &parent);
+    o.setLayer(kit::kNpcLayer);
+    o.setTag(kit::kFleshTag);
+    o.transform().setLocalPosition(local);
+    return o;
+}
+
+GameObject& animalRoot(Engine& e, Species species, const Vec3& position, float yawDegrees,
+                       const std::string& name) {
+    GameObject& root = e.createObject(name.empty() ? std::string(tuning(species).name) : name);
     root.setLayer(kit::kNpcLayer);
     root.setTag(kit::kFleshTag);
     root.transform().setPosition(position);
     root.transform().setEulerAngles({0.f, yawDegrees, 0.f});
+    return root;
+}
+
+AnimalBody buildModelBody(Engine& e, Species species, const Vec3& position, float yawDegrees,
+                          const std::string& name) {
+    auto model = render::model(modelName(species), e.log());
+    AnimalBody b;
+    GameObject& root = animalRoot(e, species, position, yawDegrees, name);
+    b.root = &root;
+    GameObject& holder = animalPart(e, "Model", root.transform(), Vec3(0.f));
+    b.model = &holder;
+    Animator& anim = holder.addComponent<Animator>(animalController(species));
+    if (model->skinned())
+        anim.setClips(std::shared_ptr<const anim::Skeleton>(model, &model->skeleton),
+                      std::shared_ptr<const std::vector<anim::Clip>>(model, &model->clips),
+                      model->file);
+    b.animator = &anim;
+    for (const render::ModelPart& part : model->parts) {
+        auto& r = animalPart(e, "Body", holder.transform(), Vec3(0.f))
+                      .addComponent<render::MeshRenderer>(part.mesh, part.material);
+        if (part.mesh->skinned()) r.jointMatrices = anim.skinMatrices();
+    }
+    // The collider covers the bind pose's trunk, not the nose and tail tips:
+    // a chase that stops a strike's reach away must leave the player's view
+    // outside it.
+    const render::Bounds& box = model->bounds;
+    const Vec3 size = box.size();
+    addAnimalComponents(e, species, root, {size.x * 0.85f, size.y, size.z * 0.72f}, box.center());
+    return b;
+}
+
+}  // namespace
+
+void setAnimalBodies(AnimalBodies bodies) { g_bodies = bodies; }
+AnimalBodies animalBodies() { return g_bodies; }
+
+std::string modelName(Species species) {
+    std::string n = tuning(species).name;
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return n;
+}
+
+AnimalBody buildAnimalBody(Engine& e, Species species, const Vec3& position, float yawDegrees,
+                           const std::string& name) {
+    if (g_bodies == AnimalBodies::Models) return buildModelBody(e, species, position, yawDegrees, name);
+    const Shape& sh = shapeOf(species);
+    const SpeciesMeshes& m = meshesOf(species);
+    AnimalBody b;
+
+    GameObject& root = animalRoot(e, species, position, yawDegrees, name);
     b.root = &root;
 
-    // Parts carry the body's layer and tag too: a shot that hits a leg is a
-    // shot at the animal.
     auto part = [&](const char* partName, Transform& parent, const Vec3& local) -> GameObject& {
-        GameObject& o = e.createObject(partName, &parent);
-        o.setLayer(kit::kNpcLayer);
-        o.setTag(kit::kFleshTag);
-        o.transform().setLocalPosition(local);
-        return o;
+        return animalPart(e, partName, parent, local);
     };
     GameObject& model = part("Model", root.transform(), Vec3(0.f));
     GameObject& rig = part("Rig", model.transform(), Vec3(0.f));
@@ -533,17 +598,27 @@ AnimalBody buildAnimalBody(Engine& e, Species species, const Vec3& position, flo
     });
     b.animator = &anim;
 
-    BoxCollider& body = root.addComponent<BoxCollider>();
     const float top = sh.neck.y + (species == Species::Deer  ? 0.7f
                                    : species == Species::Elk ? 0.9f
                                    : species == Species::Hare ? 0.15f
                                                               : 0.3f);
-    body.setSize({sh.bodySize.x + 0.1f, top, sh.bodySize.z + 0.35f});
-    body.setCenter({0.f, top * 0.5f, 0.12f});
+    addAnimalComponents(e, species, root, {sh.bodySize.x + 0.1f, top, sh.bodySize.z + 0.35f},
+                        {0.f, top * 0.5f, 0.12f});
+    return b;
+}
+
+namespace {
+
+void addAnimalComponents(Engine& e, Species species, GameObject& root, const Vec3& boxSize,
+                         const Vec3& boxCenter) {
+    const SpeciesTuning& t = tuning(species);
+    BoxCollider& body = root.addComponent<BoxCollider>();
+    body.setSize(boxSize);
+    body.setCenter(boxCenter);
 
     NavAgent& nav = root.addComponent<NavAgent>();
     nav.radius = t.navRadius;
-    nav.height = top;
+    nav.height = boxSize.y;
     nav.speed = t.runSpeed;
     nav.angularSpeed = 360.f;
     // A chase runs to the prey's own position, and the attack loop only halts
@@ -558,8 +633,9 @@ AnimalBody buildAnimalBody(Engine& e, Species species, const Vec3& position, flo
     weapon.damage = t.strikeDamage;
     weapon.range = t.strikeReach;
     weapon.strikeSound = speciesSounds(e, species).strike;
-    return b;
 }
+
+}  // namespace
 
 void applyKitTuning(NpcAgent& agent, Species species, const AnimalBody& body) {
     const SpeciesTuning& t = tuning(species);

@@ -1,10 +1,17 @@
 #pragma once
-// The game's animals: low-poly bodies built from boxes and cones, each
-// species with its own tuning, calls and footsteps, posed every frame by its
-// animator ("Idle", "Walk", "Run", "Attacking", "Dead").
+// The game's animals: skinned models from data/models/<species>.glb, each
+// species with its own tuning, calls and footsteps, its animator's states
+// ("Idle", "Walk", "Run", "Attacking", "Dead") playing the model's clips. The
+// older bodies built from boxes and cones stay, as a switch, for comparison
+// and where a model cannot be had.
 //
-// An animal's objects:
+// An animal's objects, with models:
 //   <root>    agent, navigation agent, body collider, damage receiver, attack
+//     Model   objectWithAnims: the animator with the model's clips; its yaw
+//             is the model-yaw offset
+//       Body  one skinned renderer per part of the model
+// and with boxes:
+//   <root>    as above
 //     Model   objectWithAnims: the animator; its yaw is the model-yaw offset
 //       Rig   the pose's body motion (bob, pitch, the roll of a fall)
 //         Body, Head (pivot at the neck), Tail, Leg[0..3] (pivots at the hips)
@@ -81,11 +88,20 @@ struct SpeciesSounds {
 };
 const SpeciesSounds& speciesSounds(Engine& engine, Species species);
 
+// Which bodies buildAnimalBody makes (for the whole process): the models,
+// or the box bodies (benchmarks compare the two).
+enum class AnimalBodies { Models, Boxes };
+void setAnimalBodies(AnimalBodies bodies);
+AnimalBodies animalBodies();
+
+// The species' model file's name ("deer" for data/models/deer.glb).
+std::string modelName(Species species);
+
 // The parts of one built animal.
 struct AnimalBody {
     GameObject* root = nullptr;
     GameObject* model = nullptr;  // objectWithAnims
-    GameObject* rig = nullptr;
+    GameObject* rig = nullptr;  // box bodies only, as head, tail and legs
     GameObject* head = nullptr;
     GameObject* tail = nullptr;
     GameObject* legs[4] = {};

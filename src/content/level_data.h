@@ -127,6 +127,8 @@ LevelFile readLevelsFile(const std::filesystem::path& path);
 const LevelFile& gameLevels();
 // The entry of level index `index`; outside 0..15, entry 0.
 const LevelEntry& levelEntry(int index);
+// Its wind, as the file gives it.
+inline const LevelWind& levelWindOf(int index) { return levelEntry(index).wind; }
 // Where the game's data files live (the source tree's data/ or the
 // installed share folder).
 std::filesystem::path dataFile(std::string_view name);

@@ -8,6 +8,7 @@
 #include "content/widgets.h"
 #include "frontend/daily_rewards.h"
 #include "frontend/menu_managr.h"
+#include "frontend/trophy_lodge.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/synth.h"
 #include "platform/ui/button.h"
@@ -162,6 +163,10 @@ void buildMenuScene(Engine& e) {
     // Opens the calendar again after it was closed.
     menuButton(e, "DailyButton", main, rewards, "calloff", "DAILY", anchor::kLeft, {150.f, 64.f},
                {24.f, -60.f}, sound, front::kGold);
+    // The trophy lodge, below it.
+    auto& door = menuObject.addComponent<LodgeDoor>();
+    menuButton(e, "LodgeButton", main, door, "OpenLodge", "LODGE", anchor::kLeft, {150.f, 64.f},
+               {24.f, 20.f}, sound, front::kSlate);
     // Promoted apps, bottom left (the bottom right is the banner's).
     GameObject& promo = front::card(e, "Promoted", main, anchor::kBottomLeft, {420.f, 120.f},
                                     {24.f, -24.f});

@@ -18,6 +18,7 @@
 #include "camera/camera_move.h"
 #include "ai/ai.h"
 #include "content/animal_agent.h"
+#include "content/hunt_craft.h"
 #include "content/mission_hud.h"
 #include "content/widgets.h"
 #include "frontend/fire_mode_settings.h"
@@ -47,6 +48,7 @@
 #include "platform/ui/naming.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "progress/keys.h"
 #include "progress/mission/hunt_mission.h"
 #include "progress/mission/survival_mission.h"
 
@@ -462,6 +464,13 @@ Controller& buildMission(Engine& e, int entries, int level, bool survival) {
         l.intensity = 1.6f;
         l.range = 22.f;
     }
+    // The shop's weapons are carried once bought.
+    const progress::IntKey* bought[] = {&progress::kLockMp5, &progress::kLockShotgun,
+                                        &progress::kLockAk47, &progress::kLockM4,
+                                        &progress::kLockSniper};
+    for (std::size_t i = 0; i < std::size(bought); ++i)
+        if (i + 2 < arms.rack->weapons.size())
+            if (WeaponState* w = arms.rack->weapons[i + 2]) w->boughtKey = std::string(bought[i]->name);
     // The player camera is wired with the body and weapon now, so anything
     // enabled before the camera's own creation finds them through it.
     CameraControl& view = rig.camera->addComponent<CameraControl>();
@@ -475,6 +484,9 @@ Controller& buildMission(Engine& e, int entries, int level, bool survival) {
 
     buildPanels(e, flow, flow.Objectives, entries, level, survival);
     buildHud(e, flow, rig, arms, entries, level, entry, ground);
+    if (GameObject* hud = e.find("HUD"))
+        if (GameObject* controls = e.findIncludingInactive("HUD/ControlPanel"))
+            addHuntCraft(e, rig, arms, *hud, *controls, level, survival);
     return flow;
 }
 

@@ -3,14 +3,17 @@
 #include <string>
 
 #include "content/front_scenes.h"
+#include "content/lodge_scene.h"
 #include "content/mission_scenes.h"
 #include "content/services_objects.h"
 #include "content/animaldemo.h"
+#include "content/model_viewer.h"
 #include "content/navdemo.h"
 #include "content/renderdemo.h"
 #include "platform/ads/video_sample_manager.h"
 #include "platform/engine/engine.h"
 #include "progress/keys.h"
+#include "frontend/trophy_lodge.h"
 #include "services/ads_manager.h"
 
 namespace tq::content {
@@ -29,9 +32,11 @@ void registerScenes(Engine& engine) {
     engine.registerScene(std::string(kSurvivalScene), scenes::kSurvivalBuildIndex,
                          buildSurvivalScene);
     engine.registerScene(std::string(kHuntingScene), scenes::kHuntingBuildIndex, buildHuntingScene);
+    engine.registerScene(std::string(kLodgeScene), kLodgeBuildIndex, buildLodgeScene);
     registerNavDemo(engine);
     registerRenderDemo(engine);
     registerAnimalDemo(engine);
+    registerModelViewer(engine);
 }
 
 void createPersistentObjects(Engine& engine) {

@@ -51,8 +51,10 @@ void addPromotionBanners(Engine& e, GameObject& canvas) {
     GameObject* made[3] = {};
     for (int i = 0; i < 3; ++i) {
         const Slot& s = slots[i];
-        GameObject& b = widgets::panel(e, s.name, canvas, ui::anchor::kBottomLeft, {300.f, 84.f},
-                                       {16.f, -16.f}, s.colour);
+        // Bottom centre: clear of the menu's own promoted apps (bottom left),
+        // its button row and the advert banners (the right-hand corners).
+        GameObject& b = widgets::panel(e, s.name, canvas, ui::anchor::kBottom, {300.f, 84.f},
+                                       {0.f, -16.f}, s.colour);
         b.addComponent<ui::Button>().bind(handler, s.operation);
         ui::Text& t = widgets::label(e, "Title", b, s.title, 24.f, ui::anchor::kTopLeft,
                                      {280.f, 36.f}, {12.f, 8.f}, ui::Align::MiddleLeft);

@@ -15,10 +15,6 @@ namespace tq {
 
 namespace {
 
-void setShown(const Ref<GameObject>& o, bool shown) {
-    if (o) o->setActive(shown);
-}
-
 // Stored text shown in the log without control characters or a flood.
 std::string printable(const std::string& s) {
     std::string out;

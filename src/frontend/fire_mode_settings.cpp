@@ -26,8 +26,8 @@ void FireModeSettings::onDestroy() {
 }
 
 void FireModeSettings::show() {
-    if (AutoFireOn) AutoFireOn->setActive(!Firebool);
-    if (AutoFireOff) AutoFireOff->setActive(Firebool);
+    setShown(AutoFireOn, !Firebool);
+    setShown(AutoFireOff, Firebool);
 }
 
 void FireModeSettings::SetOn() {

@@ -15,10 +15,10 @@ void LoadingScript::onStart() {
     const std::int32_t policy = progress::read(store(), progress::kPolicy);
     if (policy == 0) {
         time().setTimeScale(0.0);
-        if (anouncement) anouncement->setActive(true);
+        setShown(anouncement, true);
     } else if (policy == 1) {
         time().setTimeScale(1.0);
-        if (anouncement) anouncement->setActive(false);
+        setShown(anouncement, false);
     }
     // 2.
     loadpercent = 0.f;
@@ -38,7 +38,7 @@ void LoadingScript::update() {
     }
     // 4. Done: on to the next scene.
     if (loadpercent >= 100.f) {
-        if (LoadingMenu) LoadingMenu->setActive(false);
+        setShown(LoadingMenu, false);
         // Asked once: an unknown name is logged once, not every frame.
         if (!loadAsked_) engine().loadScene(Scene);
         loadAsked_ = true;
@@ -51,7 +51,7 @@ outcheck::outcheck() {
 }
 
 void outcheck::accept() {
-    if (policyanouncement) policyanouncement->setActive(false);
+    setShown(policyanouncement, false);
     time().setTimeScale(1.0);
     progress::write(store(), progress::kPolicy, 1);
 }

@@ -8,12 +8,6 @@
 
 namespace tq {
 
-namespace {
-void setShown(const Ref<GameObject>& o, bool shown) {
-    if (o) o->setActive(shown);
-}
-}  // namespace
-
 LockManagerManager::LockManagerManager() {
     for (int n = 1; n <= kLevelButtons; ++n)
         expose("SetLevel" + std::to_string(n), [this, n] { SetLevel(n); });
@@ -68,11 +62,11 @@ void LockManagerManager::Survival() { choose(1, GamplaySurvival()); }
 void LockManagerManager::BackWeapon() { engine().loadScene(scenes::kWeapon); }
 
 void LockManagerManager::GameOff(GameObject* obj) {
-    if (obj) obj->setActive(false);
+    setShown(obj, false);
 }
 
 void LockManagerManager::GameOn(GameObject* obj) {
-    if (obj) obj->setActive(true);
+    setShown(obj, true);
 }
 
 void LockManagerManager::interAds() { frontend::requestAd(&AdsManager::ShowInterstitialAd); }

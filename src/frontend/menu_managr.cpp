@@ -13,12 +13,6 @@
 
 namespace tq {
 
-namespace {
-void setShown(const Ref<GameObject>& o, bool shown) {
-    if (o) o->setActive(shown);
-}
-}  // namespace
-
 MenuManagr::MenuManagr() {
     expose("playGame", [this] { playGame(); });
     expose("SettingsGame", [this] { SettingsGame(); });

@@ -9,12 +9,6 @@
 
 namespace tq {
 
-namespace {
-void setShown(const Ref<GameObject>& o, bool shown) {
-    if (o) o->setActive(shown);
-}
-}  // namespace
-
 const WeaponManagerManager::Offer WeaponManagerManager::kOffers[5] = {
     {progress::kPriceMp5, progress::kLockMp5, &WeaponManagerManager::lockmp5,
      &WeaponManagerManager::buyMp5},
@@ -112,11 +106,11 @@ void WeaponManagerManager::Back() { engine().loadScene(scenes::kMenu); }
 void WeaponManagerManager::InterAds() { frontend::requestAd(&AdsManager::ShowInterstitialAd); }
 
 void WeaponManagerManager::ObjectSetTrue(GameObject* obj) {
-    if (obj) obj->setActive(true);
+    setShown(obj, true);
 }
 
 void WeaponManagerManager::ObjectSetFalse(GameObject* obj) {
-    if (obj) obj->setActive(false);
+    setShown(obj, false);
 }
 
 Sequence WeaponManagerManager::Levels() {

@@ -1,6 +1,8 @@
 #include "services/check_connect.h"
 
 #include "platform/device/web_request.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 
 namespace tq {
 
@@ -18,6 +20,10 @@ Sequence checkConnect::Probe() {
     co_await until([this] { return request_->poll(); });
     // 3. Any error reads as offline.
     connectionStatus = request_->error().empty();
+    engine().log().info(connectionStatus
+                            ? "connectivity probe: online (HTTP " +
+                                  std::to_string(request_->status()) + ")"
+                            : "connectivity probe: offline (" + request_->error() + ")");
     request_.reset();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Probes the network once when its scene object starts and publishes the
-// answer in `connectionStatus`, which the promotion banners read. The probe
-// is polled once a frame and never blocks one; it is dropped cleanly if the
+// answer in `connectionStatus`, which the promotion banners read, and logs
+// it in one line. The probe is polled once a frame and never blocks one; it is dropped cleanly if the
 // scene unloads or the game quits first.
 
 #include <memory>

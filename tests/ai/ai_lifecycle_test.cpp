@@ -203,6 +203,21 @@ TEST_F(Spawn, ASceneWithoutCameraControlSaysSoOnceAndTheAnimalsFindNoPlayer) {
     a.CanSeeTarget();
 }
 
+// With no player to hunt a hunter stands watch, and stays at it: its spawn
+// sequence (which settles it on the mesh) runs once, not at every pass.
+TEST_F(Spawn, AHunterWithoutAPlayerStandsWatchWithoutStartingAgain) {
+    solid("Ground", Vec3(0.f, -0.5f, 0.f), Vec3(80.f, 1.f, 80.f), kit::kTerrainLayer);
+    roster = &engine.createObject("NPC Manager").addComponent<NpcRoster>();
+    NavWorld::of(engine).bake();
+    AI& hunter = animal("H", Vec3(3.f, 0.f, 0.f), [](AI& ai) { ai.huntPlayer = true; });
+    run(1.0);
+    const double spawned = hunter.spawnedAt();
+    ASSERT_GT(spawned, 0.0);
+    run(3.0);
+    EXPECT_EQ(hunter.spawnedAt(), spawned) << "the spawn sequence started again";
+    EXPECT_EQ(logLines->count("it stands watch instead"), 1u);
+}
+
 TEST_F(Spawn, APlayerWithoutPlayerMotorIsNamedOnce) {
     solid("Ground", Vec3(0.f, -0.5f, 0.f), Vec3(80.f, 1.f, 80.f), kit::kTerrainLayer);
     roster = &engine.createObject("NPC Manager").addComponent<NpcRoster>();

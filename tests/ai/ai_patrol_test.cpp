@@ -309,3 +309,37 @@ TEST_F(Use, ASlowUseStartsTheJokeCountAgain) {
 }  // namespace
 }  // namespace test
 }  // namespace tq
+
+namespace tq::test {
+namespace {
+
+// A hit widens what an animal sees and chases to six times its range for six
+// seconds, then it narrows again; an animal left alone keeps its range.
+TEST_F(Watch, AHitWidensTheRangeSixfoldForSixSeconds) {
+    yard();
+    auto watcher = [](AI& ai) {
+        ai.standWatch = true;
+        ai.attackRange = 5.f;
+    };
+    AI& hurt = animal("Hurt", Vec3(20.f, 0.f, 30.f), watcher);
+    AI& calm = animal("Calm", Vec3(-20.f, 0.f, 30.f), watcher);
+    run(1.25);
+    ASSERT_GT(hurt.spawnedAt(), 0.0);
+    EXPECT_EQ(hurt.attackRangeAmt, 5.f);
+    hurt.DamageReceiverComponent->ApplyDamage(1.f, Vec3(0.f, 0.f, 1.f), Vec3(20.f, 0.5f, 30.f),
+                                              nullptr);
+    const double hit = now();
+    struct Sample {
+        double after;  // seconds after the hit
+        float range;
+    };
+    for (const Sample s : {Sample{0.5, 30.f}, Sample{3.0, 30.f}, Sample{5.5, 30.f},
+                           Sample{6.6, 5.f}, Sample{9.0, 5.f}}) {
+        run(hit + s.after - now());
+        EXPECT_EQ(hurt.attackRangeAmt, s.range) << s.after << " s after the hit";
+        EXPECT_EQ(calm.attackRangeAmt, 5.f) << s.after << " s after the hit";
+    }
+}
+
+}  // namespace
+}  // namespace tq::test

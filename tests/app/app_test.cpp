@@ -19,6 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/log.h"
+#include "platform/engine/sqlite_store.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,7 +125,10 @@ TEST_F(App, SettingsReachTheBackendsAndAnUnknownKeyExitsTwo) {
     EXPECT_NE(r.err.find("interstitial ad failed to load an ad with error : code 3: No fill."),
               std::string::npos)
         << r.err;
-    EXPECT_TRUE(fs::exists(dir / "d" / "notifications.txt")) << "the reminder is kept beside the progress";
+    tq::Log quiet;
+    EXPECT_EQ(tq::SqliteStore(dir / "d", quiet).reminders().size(), 1u)
+        << "the reminder is kept with the progress";
+    EXPECT_FALSE(fs::exists(dir / "d" / "notifications.txt")) << "one file of ours";
 }
 
 struct StartCase {
@@ -176,7 +182,7 @@ TEST_P(Signals, EndTheRunCleanly) {
     EXPECT_FALSE(fs::exists(wal));
 }
 
-INSTANTIATE_TEST_SUITE_P(App, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(App, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGPIPE));
 
 // A script the signal cut short did not do its job: the run says so in its
 // exit status, after closing the store as cleanly as ever.
@@ -202,7 +208,6 @@ TEST_F(App, SignalDuringAScriptExitsWithTheSignalsStatus) {
 // for byte, and the same stored progress.
 TEST_F(App, SameSeedPlaysTheSameHunt) {
     const fs::path script = dir / "hunt.txt";
-    // Short: a headless run with a screenshot draws every frame.
     std::ofstream(script) << "frames 5\nclick GotIT\nkey W down\nwait 0.25\nkey W up\n"
                              "key \"Mouse Left\" tap\nwait 0.25\nquit\n";
     auto play = [&](const char* name) {
@@ -274,6 +279,97 @@ TEST_F(App, HeadlessScreenshotWritesTheLastFrameAsPng) {
                        "--screenshot", (dir / "missing" / "s.png").string()});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("does not exist"), std::string::npos) << bad.err;
+}
+
+// A write that fails (a full disk) is a failed run, never "screenshot written":
+// from the command line and from a script.
+TEST_F(App, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    const fs::path script = dir / "shoot.txt";
+    std::ofstream(script) << "frames 2\nscreenshot /dev/full\nframes 2\n";
+    const std::vector<std::vector<std::string>> lines = {
+        {"--screenshot", "/dev/full"},
+        {"--script", script.string()},
+    };
+    for (const auto& line : lines) {
+        std::vector<std::string> args{"--headless", "--frames", "5", "--window", "160x120",
+                                      "--data-dir", (dir / "d").string()};
+        args.insert(args.end(), line.begin(), line.end());
+        Outcome r = run(args);
+        if (r.err.find("cannot open a window") != std::string::npos ||
+            r.err.find("cannot create an OpenGL") != std::string::npos)
+            GTEST_SKIP() << "no offscreen GL here: " << r.err;
+        EXPECT_EQ(r.exitCode, 1) << line[0] << "\n" << r.err;
+        EXPECT_NE(r.err.find("no screenshot \"/dev/full\": the file cannot be written: No space "
+                             "left on device"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("screenshot written"), std::string::npos) << r.err;
+    }
+}
+
+// Headless, only the captured frames are drawn: the script's two screenshots
+// and the last frame, not the 600 frames between them.
+TEST_F(App, AHeadlessRunDrawsOnlyTheFramesItCaptures) {
+    const fs::path script = dir / "shots.txt";
+    std::ofstream(script) << "frames 100\nscreenshot " << (dir / "a.png").string()
+                          << "\nframes 400\nscreenshot " << (dir / "b.png").string()
+                          << "\nframes 100\n";
+    Outcome r = run({"--headless", "--scene", "5", "--window", "160x120", "--data-dir",
+                     (dir / "d").string(), "--script", script.string(), "--screenshot",
+                     (dir / "c.png").string()});
+    if (r.err.find("cannot open a window") != std::string::npos ||
+        r.err.find("cannot create an OpenGL") != std::string::npos)
+        GTEST_SKIP() << "no offscreen GL here: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("drew 3 of 600 frames"), std::string::npos) << r.err;
+    for (const char* f : {"a.png", "b.png", "c.png"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+    EXPECT_NE(slurp(dir / "a.png"), slurp(dir / "b.png")) << "each shot shows its own frame";
+}
+
+// A reader that goes away (`--stats | head -1`) ends the run as SIGTERM does:
+// the store closed, exit 0, not killed by the broken pipe.
+TEST_F(App, ABrokenPipeEndsTheRunCleanly) {
+    const fs::path data = dir / "d";
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        std::freopen((dir / "err.txt").c_str(), "w", stderr);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(TQ_BINARY, TQ_BINARY, "--headless", "--stats", "--dt", "0.25", "--window", "160x120",
+              "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    // Read the first line, as `head -1` does, then go away.
+    std::string first;
+    char ch = 0;
+    while (read(pipeFds[0], &ch, 1) == 1 && ch != '\n') first.push_back(ch);
+    close(pipeFds[0]);
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "timberline did not end after its reader went away";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string err = slurp(dir / "err.txt");
+    if (first.empty() && (err.find("cannot open a window") != std::string::npos ||
+                          err.find("cannot create an OpenGL") != std::string::npos))
+        GTEST_SKIP() << "no offscreen GL here: " << err;
+    EXPECT_EQ(first.rfind("stats: ", 0), 0u) << first;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    fs::path wal = data / "progress.db";
+    wal += "-wal";
+    EXPECT_FALSE(fs::exists(wal)) << "the store is closed cleanly";
 }
 
 // The same frames through OpenGL ES 3.0 (a phone's API) and desktop OpenGL 3.3.

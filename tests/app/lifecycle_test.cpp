@@ -6,6 +6,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/engine/sqlite_store.h"
 #include "platform/engine/store.h"
 #include "platform/ui/naming.h"
 #include "progress/mission/hunt_mission.h"
@@ -69,6 +70,29 @@ TEST_F(Lifecycle, AHuntPausesItselfWithoutAdvertsAndStaysPausedOnReturn) {
     EXPECT_EQ(engine.time().timeScale, 0.0);
     EXPECT_FALSE(audio::AudioSystem::of(engine).listenerPaused());
     EXPECT_TRUE(logged->contains("app: back in the foreground"));
+}
+
+// Going to the background says "progress committed" only when it is: here
+// the disk is full and a write is still waiting.
+TEST_F(Lifecycle, ProgressCommittedIsSaidOnlyWhenNothingIsPending) {
+    char tmpl[] = "/tmp/tq-lifecycle-XXXXXX";
+    const std::filesystem::path dir = mkdtemp(tmpl);
+    {
+        Log storeLog;
+        SqliteStore disk(dir, storeLog, {.maxPageCount = 3});
+        AppLifecycle onDisk(engine, disk);
+        disk.setInt("Coins", 10);
+        onDisk.setBackground(true);
+        EXPECT_TRUE(logged->contains("app: in the background: sound paused, progress committed"));
+        onDisk.setBackground(false);
+        logged->clear();
+        for (int i = 0; i < 4; ++i) disk.setString("big" + std::to_string(i), std::string(3000, 'f'));
+        ASSERT_FALSE(disk.allWritten());
+        onDisk.setBackground(true);
+        EXPECT_FALSE(logged->contains("progress committed"));
+        EXPECT_TRUE(logged->contains("some progress is not on disk yet"));
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Lifecycle, AnEndPanelIsLeftAsItIs) {

@@ -97,6 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--dt", "0"}, "--dt wants seconds"},
                       BadLine{{"--dt", "nan"}, "--dt wants seconds"},
                       BadLine{{"--dt", "-1"}, "--dt wants seconds"},
+                      // Below the shortest frame time a `wait` never ends.
+                      BadLine{{"--dt", "5e-324"}, "--dt wants seconds in [0.0001, 1]"},
+                      BadLine{{"--dt", "1e-300"}, "--dt wants seconds in [0.0001, 1]"},
+                      BadLine{{"--dt", "0.00009"}, "--dt wants seconds in [0.0001, 1]"},
+                      // An option where a value belongs is a forgotten value.
+                      BadLine{{"--data-dir", "--headless"},
+                              "--data-dir needs a value, not the option \"--headless\""},
+                      BadLine{{"--script", "--frames", "3"}, "--script needs a value, not"},
+                      BadLine{{"--screenshot", "--stats"}, "--screenshot needs a value, not"},
+                      BadLine{{"--dt", "--headless"}, "--dt needs a value, not"},
                       BadLine{{"--seed", "abc"}, "--seed wants a whole number"},
                       BadLine{{"--seed", "-4"}, "--seed wants a whole number"},
                       BadLine{{"--frames", "12x"}, "--frames wants a whole number"},

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -177,9 +178,35 @@ TEST(ScriptParse, CommandLineTakesTheScriptFile) {
 
 TEST(ScriptParse, UnreadableFileIsNamed) {
     ScriptParse p = loadScript("/nonexistent/run.txt");
-    EXPECT_EQ(p.error, "cannot read the script \"/nonexistent/run.txt\"");
+    EXPECT_EQ(p.error, "cannot read the script \"/nonexistent/run.txt\": No such file or directory");
     EXPECT_EQ(loadScript("/tmp").error, "the script \"/tmp\" is not a file");
     EXPECT_EQ(loadScript("/dev/null").error, "the script \"/dev/null\" is not a file");
+    // A regular file whose reads fail.
+    EXPECT_EQ(loadScript("/proc/self/mem").error,
+              "cannot read the script \"/proc/self/mem\": Input/output error");
+}
+
+TEST(ScriptParse, AScriptOverTheSizeLimitIsRefusedUnread) {
+    char tmpl[] = "/tmp/tq-big-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    const std::string frames = "frames 1\n";
+    std::string text;
+    while (text.size() + frames.size() <= kScriptMaxBytes) text += frames;
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_EQ(loadScript(tmpl).error, "") << "the largest script allowed is read";
+    // One byte over; then a sparse 3 GB file, which is refused without reading it into memory.
+    const char more[] = "\n";
+    const auto extra = static_cast<ssize_t>(kScriptMaxBytes - text.size() + 1);
+    for (ssize_t i = 0; i < extra; ++i) ASSERT_EQ(write(fd, more, 1), 1);
+    const std::string over = loadScript(tmpl).error;
+    EXPECT_NE(over.find("is larger than 1048576 bytes, the most a script may hold"),
+              std::string::npos)
+        << over;
+    ASSERT_EQ(ftruncate(fd, 3LL << 30), 0);
+    EXPECT_NE(loadScript(tmpl).error.find("is larger than 1048576 bytes"), std::string::npos);
+    close(fd);
+    unlink(tmpl);
 }
 
 // The bounds add up over the script and follow the frame time.
@@ -428,6 +455,29 @@ TEST_F(ScriptFixture, ScreenshotsGoToTheRendererOrAreLoggedAsMissing) {
     EXPECT_TRUE(sink->contains("screenshot \"c.png\": nothing is rendered in this run"));
 }
 
+TEST_F(ScriptFixture, AScreenshotNotWrittenFailsTheRun) {
+    ScriptParse p = parseScript("screenshot full.png\nframes 1\nquit", "t.txt");
+    ScriptRunner::Hooks hooks;
+    hooks.screenshot = [](const std::filesystem::path&) { return false; };
+    ScriptRunner r(engine, p.script, 1.0 / 60.0, hooks);
+    EXPECT_EQ(r.advance(), 0u);
+    EXPECT_EQ(r.state(), ScriptRunner::State::Failed);
+    EXPECT_EQ(r.failure(), "t.txt line 1: screenshot full.png: the screenshot was not written");
+}
+
+TEST_F(ScriptFixture, ExpectLogSeesTheLinesBeforeTheRunnerWasMade) {
+    auto fromStart = std::make_shared<CaptureSink>();
+    engine.log().addSink(fromStart);
+    engine.log().info("progress is kept in \"/tmp/x/progress.db\"");
+    ScriptParse p = parseScript("expect-log \"progress is kept in\"", "t.txt");
+    ScriptRunner late(engine, p.script, 1.0 / 60.0, {});
+    late.advance();
+    EXPECT_EQ(late.state(), ScriptRunner::State::Failed) << "a runner of its own hears only what follows";
+    ScriptRunner early(engine, p.script, 1.0 / 60.0, {}, fromStart);
+    early.advance();
+    EXPECT_EQ(early.state(), ScriptRunner::State::Finished) << early.failure();
+}
+
 TEST_F(ScriptFixture, ExpectStatComparesTheLastRenderedFrame) {
     render::FrameStats stats;
     stats.drawCalls = 200;
@@ -531,6 +581,23 @@ TEST_F(Binary, ExitCodesFollowTheScript) {
     EXPECT_NE(badErr.find("s.txt:2: \"five\" is not a whole number"), std::string::npos) << badErr;
     // Nothing ran: not even the store was opened.
     EXPECT_FALSE(std::filesystem::exists(dir / "untouched"));
+}
+
+TEST_F(Binary, ExpectLogSeesTheStartUp) {
+    auto [code, err] = run("expect-log \"progress is kept in\"\nframes 1\n");
+    EXPECT_EQ(code, 0) << err;
+}
+
+TEST_F(Binary, UnreadableScriptExitsTwo) {
+    const std::string cmd = std::string(TQ_BINARY) + " --headless --data-dir " +
+                            (dir / "d").string() + " --script /proc/self/mem 2> " +
+                            (dir / "err.txt").string();
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "the run died";
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::ifstream in(dir / "err.txt");
+    const std::string err{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(err.find("cannot read the script \"/proc/self/mem\""), std::string::npos) << err;
 }
 
 TEST_F(Binary, RendererCountsAreCheckedAndPrintedOncePerSecond) {

@@ -20,9 +20,11 @@ constexpr Species kAll[] = {Species::Deer, Species::Wolf, Species::Boar};
 
 std::string nameOf(Species s) { return tuning(s).name; }
 
+// The box bodies (the models' stand-in and benchmark baseline).
 class AnimalBodies : public ::testing::TestWithParam<Species> {
   protected:
     AnimalBodies() {
+        setAnimalBodies(content::AnimalBodies::Boxes);
         Engine::Batch batch(engine);
         body = buildAnimalBody(engine, GetParam(), Vec3(0.f), 0.f);
     }
@@ -34,6 +36,7 @@ class AnimalBodies : public ::testing::TestWithParam<Species> {
         for (const char* p : {"Idle", "Walk", "Run", "Attacking", "Dead"})
             body.animator->setBool(p, std::string_view(name) == p);
     }
+    ~AnimalBodies() override { setAnimalBodies(content::AnimalBodies::Models); }
     Engine engine;
     AnimalBody body;
 };

@@ -96,9 +96,9 @@ TEST_P(PhoneScreens, KeepTheHudInsideTheSafeAreaAndFingerSized) {
             << name << " under " << (hit ? pathOf(*hit) : "nothing");
     }
     std::sort(controls.begin(), controls.end());
-    EXPECT_EQ(controls, (std::vector<std::string>{"Aim", "CameraToggle", "Crouch", "Fire", "Jump",
-                                                  "LookPad", "MoveStick", "PauseButton", "Reload",
-                                                  "Use"}));
+    EXPECT_EQ(controls, (std::vector<std::string>{"Aim", "Binoculars", "CameraToggle", "Crouch", "Fire",
+                                                  "Jump", "LookPad", "Lure", "MoveStick",
+                                                  "PauseButton", "Reload", "Use"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Content, PhoneScreens, ::testing::ValuesIn(phoneCases()), caseName);

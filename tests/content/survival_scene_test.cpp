@@ -19,6 +19,7 @@
 #include "platform/kit/npc_spawn_point.h"
 #include "platform/kit/npc_weapon.h"
 #include "platform/kit/player_vitals.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
 #include "platform/nav/nav_agent.h"
@@ -260,14 +261,19 @@ TEST_F(Survival, AnAnimalThatComesToStrikeStaysWhereAShotReachesIt) {
         << "it never struck";
     run(1.0);
     const Vec3 eye = render::Camera::main(engine)->transform().position();
-    const Vec3 body = deer->transform().position() + Vec3(0.f, 0.9f, 0.f);
+    // The middle of its body, whatever model it wears.
+    const auto* box = deer->gameObject().getComponent<BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    const Vec3 body = deer->transform().position() + deer->transform().rotation() * box->center();
     RaycastHit hit;
     ASSERT_TRUE(PhysicsWorld::of(engine).raycast(eye, glm::normalize(body - eye), hit, 10.f,
                                                  player->rayMask, TriggerHits::Ignore))
         << "a shot from the view at the deer hits nothing: the view is inside it, "
         << glm::length(deer->transform().position() - p.position()) << " m from the player";
     ASSERT_NE(hit.gameObject(), nullptr);
-    EXPECT_EQ(hit.gameObject()->getComponentInParent<AI>(), deer);
+    EXPECT_EQ(hit.gameObject()->getComponentInParent<AI>(), deer)
+        << "the shot hit " << hit.gameObject()->name() << " at " << hit.distance << " m; eye "
+        << eye.x << "," << eye.y << "," << eye.z << " body " << body.x << "," << body.y << "," << body.z;
 }
 
 }  // namespace

@@ -157,6 +157,26 @@ TEST_F(Coordinator, ALoadedInterstitialReachesTheFieldOnlyOnTheMainThread) {
     EXPECT_EQ(journal->starting("video.load"), (Entries{"video.load Interstitial_Android"}));
 }
 
+// Every video answer comes on the network's thread; the coordinator hears
+// them on the main thread only (the thread sanitizer runs this too).
+TEST_F(Coordinator, VideoAnswersReachTheCoordinatorOnlyOnTheMainThread) {
+    AdsManager& m = makeCoordinator();
+    giveLoadListener();
+    m.ShowVideoInterstitial();  // hands the network a show listener
+    ASSERT_FALSE(m.rewardedReady());
+    std::thread sdk([&] {
+        videos->finishInitialization();
+        videos->reportShowFailure("Interstitial_Android");
+        videos->reportShowComplete("Interstitial_Android", ads::ShowCompletionState::Completed);
+        videos->reportLoaded("Rewarded_Android");
+    });
+    sdk.join();
+    EXPECT_FALSE(m.rewardedReady()) << "\"loaded\" reached the coordinator off the main thread";
+    frame();
+    EXPECT_TRUE(m.rewardedReady());
+    EXPECT_EQ(engine.store().getInt("Coins", 0), 0) << "the interstitial video pays nothing";
+}
+
 TEST_F(Coordinator, TwoShowsInARowShowOnceAndStartTheNextLoad) {
     AdsManager& m = makeCoordinator();
     auto ad = banners->answerInterstitial();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.h"
+#include "platform/device/web_request.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
 #include "services/check_connect.h"
 #include "support/loopback_server.h"
 
@@ -65,6 +67,45 @@ const ProbeCase kProbes[] = {
     {"ServerError", 503, false},   {"Refused", 0, false},
 };
 INSTANTIATE_TEST_SUITE_P(Services, ProbeAnswers, ::testing::ValuesIn(kProbes),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct RedirectCase {
+    const char* name;
+    int redirects;  // LoopbackServer::kForever: a loop
+    bool online;
+    int requests;   // what the server saw
+};
+
+class ProbeRedirects : public Probe, public ::testing::WithParamInterface<RedirectCase> {};
+
+// A few redirects are followed; a loop ends after the last one allowed, and
+// the probe logs its outcome once.
+TEST_P(ProbeRedirects, AreFollowedAFewTimesAndTheOutcomeLoggedOnce) {
+    auto logged = std::make_shared<CaptureSink>();
+    engine.log().addSink(logged);
+    LoopbackServer server(LoopbackServer::Mode::Answer, 204, GetParam().redirects);
+    auto& c = probe(server.url());
+    ASSERT_TRUE(settle(c));
+    for (int i = 0; i < 30; ++i) {
+        engine.step(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(checkConnect::connectionStatus, GetParam().online);
+    EXPECT_EQ(server.requests(), GetParam().requests);
+    EXPECT_EQ(logged->count("connectivity probe: "), 1u);
+    EXPECT_EQ(logged->count(GetParam().online ? "connectivity probe: online (HTTP 204)"
+                                              : "connectivity probe: offline ("),
+              1u);
+}
+
+const RedirectCase kRedirects[] = {
+    {"None", 0, true, 1},
+    {"One", 1, true, 2},
+    {"AsManyAsAllowed", device::WebGet::kMaxRedirects, true, device::WebGet::kMaxRedirects + 1},
+    {"OneTooMany", device::WebGet::kMaxRedirects + 1, false, device::WebGet::kMaxRedirects + 1},
+    {"Loop", LoopbackServer::kForever, false, device::WebGet::kMaxRedirects + 1},
+};
+INSTANTIATE_TEST_SUITE_P(Services, ProbeRedirects, ::testing::ValuesIn(kRedirects),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Probe, AHangingServerReadsOfflineAndIsDroppedWithItsScene) {

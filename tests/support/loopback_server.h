@@ -1,7 +1,8 @@
 #pragma once
 // A one-connection-at-a-time HTTP server on 127.0.0.1 for probe tests: it
-// answers every request with a fixed status, or reads the request and never
-// answers. refusingPort() gives a port where nothing listens.
+// answers every request with a fixed status, or redirects a number of times
+// (each to the next path, or for ever) before it does, or reads the request
+// and never answers. refusingPort() gives a port where nothing listens.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,8 +21,10 @@ namespace tq::testing {
 class LoopbackServer {
   public:
     enum class Mode { Answer, Hang };
+    static constexpr int kForever = -1;
 
-    explicit LoopbackServer(Mode mode, int status = 204) : mode_(mode), status_(status) {
+    explicit LoopbackServer(Mode mode, int status = 204, int redirects = 0)
+        : mode_(mode), status_(status), redirects_(redirects) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -81,8 +84,13 @@ class LoopbackServer {
                 if (n <= 0) break;
                 req.append(buf, static_cast<std::size_t>(n));
             }
-            ++requests_;
-            if (mode_ == Mode::Answer) {
+            const int n = requests_++;
+            if (mode_ == Mode::Answer && (redirects_ == kForever || n < redirects_)) {
+                const std::string res = "HTTP/1.1 302 Found\r\nLocation: /hop" +
+                                        std::to_string(n + 1) +
+                                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                ::send(c, res.data(), res.size(), MSG_NOSIGNAL);
+            } else if (mode_ == Mode::Answer) {
                 const std::string body = "hello";
                 const std::string res = "HTTP/1.1 " + std::to_string(status_) +
                                         " Status\r\nContent-Length: " + std::to_string(body.size()) +
@@ -104,6 +112,7 @@ class LoopbackServer {
 
     Mode mode_;
     int status_;
+    int redirects_;
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};

@@ -194,8 +194,18 @@ class HouseBannerView : public BannerView {
         auto core = core_.lock();
         if (!core || destroyed_) return;
         std::weak_ptr<bool> alive = alive_;
-        core->after(core->settings().loadDelay, [this, alive] {
+        std::weak_ptr<HouseAds> weak = core_;
+        core->after(core->settings().loadDelay, [this, alive, weak] {
             if (alive.expired()) return;
+            auto c = weak.lock();
+            if (!c) return;
+            // No fill: the banner never shows, as no other advert does.
+            if (!c->settings().fill) {
+                c->engine().log().infoOnce(
+                    "house.banner.nofill",
+                    "banner ad failed to load: " + AdError{3, "No fill."}.toString());
+                return;
+            }
             loaded_ = true;
             apply();
         });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/anim/animator_system.h"
@@ -40,6 +41,7 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
     controller_ = std::move(controller);
     values_ = controller_ ? controller_->defaults() : std::vector<bool>{};
     restart();
+    if (skeleton_) setClips(skeleton_, clips_, source_);  // states map to clips anew
 }
 
 void Animator::restart() {
@@ -48,6 +50,104 @@ void Animator::restart() {
     previous_ = -1;
     previousTime_ = 0.f;
     fadeLeft_ = fadeLength_ = 0.f;
+    variant_ = previousVariant_ = false;
+    overlay_ = -1;
+}
+
+// --- clips -----------------------------------------------------------------------
+
+void Animator::setClips(std::shared_ptr<const anim::Skeleton> skeleton,
+                        std::shared_ptr<const std::vector<anim::Clip>> clips, std::string source) {
+    skeleton_ = skeleton && clips && !skeleton->joints.empty() ? std::move(skeleton) : nullptr;
+    clips_ = skeleton_ ? std::move(clips) : nullptr;
+    source_ = std::move(source);
+    stateClips_.clear();
+    variantClips_.clear();
+    skin_->clear();
+    if (!skeleton_) return;
+    auto find = [this](std::string_view name) {
+        for (std::size_t i = 0; i < clips_->size(); ++i)
+            if ((*clips_)[i].name == name) return static_cast<int>(i);
+        return -1;
+    };
+    if (controller_)
+        for (const auto& st : controller_->states()) {
+            const int c = find(st.clip);
+            if (c < 0)
+                log().errorOnce("animator clip " + source_ + "/" + st.clip,
+                                "model \"" + source_ + "\" has no clip \"" + st.clip +
+                                    "\" for animator state \"" + st.name +
+                                    "\"; that state holds the rest pose");
+            stateClips_.push_back(c);
+            variantClips_.push_back(st.variant.empty() ? -1 : find(st.variant));
+        }
+    rest_ = skeleton_->restPose();
+    skin_->assign(skeleton_->joints.size(), Mat4(1.f));
+    anim::skinningMatrices(*skeleton_, rest_, *skin_);
+    // Animals of one herd graze at different moments.
+    draw_ = 0x9e3779b9u ^ static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(this) >> 4);
+}
+
+int Animator::clipOf(int state, bool variant) const {
+    if (!skeleton_ || state < 0 || static_cast<std::size_t>(state) >= stateClips_.size()) return -1;
+    const auto i = static_cast<std::size_t>(state);
+    return variant && variantClips_[i] >= 0 ? variantClips_[i] : stateClips_[i];
+}
+
+float Animator::lengthOf(int state, bool variant) const {
+    const int c = clipOf(state, variant);
+    if (c >= 0 && (*clips_)[static_cast<std::size_t>(c)].length > 0.f)
+        return (*clips_)[static_cast<std::size_t>(c)].length;
+    return controller_->states()[static_cast<std::size_t>(state)].length;
+}
+
+std::string_view Animator::currentClip() const {
+    const int c = clipOf(state_, variant_);
+    return c >= 0 ? std::string_view((*clips_)[static_cast<std::size_t>(c)].name) : std::string_view();
+}
+
+void Animator::playOverlay(std::string_view clip) {
+    if (!skeleton_) return;
+    for (std::size_t i = 0; i < clips_->size(); ++i)
+        if ((*clips_)[i].name == clip) {
+            overlay_ = static_cast<int>(i);
+            overlayTime_ = 0.f;
+            // The pose the overlay starts from: only its change from there is added.
+            overlayStart_ = rest_;
+            anim::sampleClip((*clips_)[i], 0.f, false, overlayStart_);
+            return;
+        }
+    log().errorOnce("animator overlay " + source_ + "/" + std::string(clip),
+                    "model \"" + source_ + "\" has no clip \"" + std::string(clip) +
+                        "\" to play over its animation; nothing is played");
+}
+
+void Animator::poseJoints(AnimatorPose& pose) {
+    const auto& clips = *clips_;
+    auto sample = [&](std::vector<anim::JointPose>& out, int state, bool variant, float time) {
+        out = rest_;
+        const int c = clipOf(state, variant);
+        if (c < 0) return;
+        const bool loop = controller_->states()[static_cast<std::size_t>(state)].loop;
+        anim::sampleClip(clips[static_cast<std::size_t>(c)], time, loop, out);
+    };
+    sample(pose_, state_, variant_, time_);
+    if (fadeLeft_ > 0.f && previous_ >= 0) {
+        // The state being left, faded out under the new one.
+        sample(other_, previous_, previousVariant_, previousTime_);
+        anim::blendPoses(other_, pose_, pose.weight);
+        pose_.swap(other_);
+    }
+    if (overlay_ >= 0) {
+        other_ = rest_;
+        anim::sampleClip(clips[static_cast<std::size_t>(overlay_)], overlayTime_, false, other_);
+        for (std::size_t j = 0; j < pose_.size(); ++j) {
+            pose_[j].rotation = glm::normalize(
+                pose_[j].rotation * (glm::inverse(overlayStart_[j].rotation) * other_[j].rotation));
+            pose_[j].translation += other_[j].translation - overlayStart_[j].translation;
+        }
+    }
+    pose.joints = pose_;
 }
 
 void Animator::onEnable() {
@@ -87,7 +187,8 @@ bool Animator::getBool(std::string_view name) const {
 Animator::StateInfo Animator::currentState() const {
     if (!controller_ || controller_->states().empty()) return {};
     const auto& s = controller_->states()[static_cast<std::size_t>(state_)];
-    return {s.name, time_ / s.length, s.length, s.loop};
+    const float length = lengthOf(state_, variant_);
+    return {s.name, time_ / length, length, s.loop};
 }
 
 bool Animator::isInState(std::string_view name) const {
@@ -101,9 +202,9 @@ bool Animator::conditionsHold(std::size_t t) const {
     return true;
 }
 
-float Animator::phaseOf(int state, float time) const {
+float Animator::phaseOf(int state, float time, bool variant) const {
     const auto& s = controller_->states()[static_cast<std::size_t>(state)];
-    float n = time / s.length;
+    float n = time / lengthOf(state, variant);
     return s.loop ? n - std::floor(n) : std::min(n, 1.f);
 }
 
@@ -113,7 +214,7 @@ void Animator::advance(float dt) {
     const auto& transitions = controller_->transitions();
 
     // 1. The first transition whose conditions hold (and exit time, if any, has come).
-    const float normalized = time_ / states[static_cast<std::size_t>(state_)].length;
+    const float normalized = time_ / lengthOf(state_, variant_);
     for (std::size_t i = 0; i < transitions.size(); ++i) {
         const auto& t = transitions[i];
         bool fromHere =
@@ -122,33 +223,64 @@ void Animator::advance(float dt) {
             continue;
         previous_ = state_;
         previousTime_ = time_;
+        previousVariant_ = variant_;
         state_ = t.to;
         time_ = 0.f;
+        variant_ = false;
         fadeLength_ = fadeLeft_ = t.duration;
         break;
     }
 
     // 2. Time moves on in the current state and in the one being faded out.
     const float step = std::max(dt * speed, 0.f);
+    const float before = time_;
     time_ += step;
     if (fadeLeft_ > 0.f) {
         previousTime_ += step;
         fadeLeft_ = std::max(0.f, fadeLeft_ - step);
     }
+    if (overlay_ >= 0) {
+        overlayTime_ += step;
+        if (overlayTime_ >= (*clips_)[static_cast<std::size_t>(overlay_)].length) overlay_ = -1;
+    }
 
-    // 3. The content poses the model.
-    if (!hook_) return;
+    // 3. At the end of a loop a state with a variant may play it for one
+    // loop (or go back from it), cross-fading as a transition does.
+    const auto& st = states[static_cast<std::size_t>(state_)];
+    const float length = lengthOf(state_, variant_);
+    if (st.loop && variantClips_.size() > static_cast<std::size_t>(state_) &&
+        variantClips_[static_cast<std::size_t>(state_)] >= 0 &&
+        std::floor(before / length) != std::floor(time_ / length)) {
+        draw_ = draw_ * 1664525u + 1013904223u;
+        const float dice = static_cast<float>(draw_ >> 8) / 16777216.f;
+        const bool next = !variant_ && dice < st.variantChance;
+        if (next != variant_) {
+            previous_ = state_;
+            previousTime_ = time_;
+            previousVariant_ = variant_;
+            variant_ = next;
+            time_ = 0.f;
+            fadeLength_ = fadeLeft_ = std::min(0.4f, 0.25f * length);
+        }
+    }
+
+    // 4. The pose: the clips' joints, then the content's hook.
+    if (!hook_ && !skeleton_) return;
     AnimatorPose pose;
     pose.state = states[static_cast<std::size_t>(state_)].name;
     pose.stateIndex = state_;
-    pose.phase = phaseOf(state_, time_);
+    pose.phase = phaseOf(state_, time_, variant_);
     if (fadeLeft_ > 0.f && previous_ >= 0) {
         pose.previousState = states[static_cast<std::size_t>(previous_)].name;
         pose.previousIndex = previous_;
-        pose.previousPhase = phaseOf(previous_, previousTime_);
-        pose.weight = 1.f - fadeLeft_ / fadeLength_;
+        pose.previousPhase = phaseOf(previous_, previousTime_, previousVariant_);
+        pose.weight = fadeLength_ > 0.f ? 1.f - fadeLeft_ / fadeLength_ : 1.f;
     }
-    hook_(pose);
+    if (skeleton_) poseJoints(pose);
+    if (hook_) hook_(pose);
+
+    // 5. The matrices the renderers skin with.
+    if (skeleton_) anim::skinningMatrices(*skeleton_, pose_, *skin_);
 }
 
 }  // namespace tq

@@ -26,7 +26,22 @@ AnimatorController& AnimatorController::parameter(std::string name, bool initial
 AnimatorController& AnimatorController::state(std::string name, float lengthSeconds, bool loop) {
     assert(stateIndex(name) < 0 && "state declared twice");
     assert(lengthSeconds > 0.f && "a clip lasts more than 0 s");
-    states_.push_back({std::move(name), lengthSeconds, loop});
+    std::string clipName = name;
+    states_.push_back({std::move(name), lengthSeconds, loop, std::move(clipName), {}, 0.f});
+    return *this;
+}
+
+AnimatorController& AnimatorController::clip(std::string clipName) {
+    assert(!states_.empty() && "a clip names the last state's; declare a state first");
+    if (!states_.empty()) states_.back().clip = std::move(clipName);
+    return *this;
+}
+
+AnimatorController& AnimatorController::variant(std::string clipName, float chance) {
+    assert(!states_.empty() && "a variant belongs to the last state; declare a state first");
+    if (states_.empty()) return *this;
+    states_.back().variant = std::move(clipName);
+    states_.back().variantChance = std::clamp(chance, 0.f, 1.f);
     return *this;
 }
 

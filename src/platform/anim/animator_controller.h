@@ -29,8 +29,11 @@ class AnimatorController {
 
     struct State {
         std::string name;
-        float length = 1.f;  // the clip's length, seconds [Limit: > 0]
+        float length = 1.f;  // the clip's length, seconds [Limit: > 0]; a bound clip's own wins
         bool loop = true;
+        std::string clip;     // the clip it plays from a model (its own name unless set)
+        std::string variant;  // a clip played now and then instead, a whole loop at a time
+        float variantChance = 0.f;  // per loop of the state [0, 1]
     };
     struct Transition {
         int from = kAnyState;
@@ -44,6 +47,10 @@ class AnimatorController {
 
     AnimatorController& parameter(std::string name, bool initial = false);
     AnimatorController& state(std::string name, float lengthSeconds, bool loop = true);
+    // The last declared state plays `clip` from a model, and, each time a
+    // loop of it ends, the `variant` clip instead with `chance` [0, 1].
+    AnimatorController& clip(std::string clip);
+    AnimatorController& variant(std::string clip, float chance);
     // Tried in the order added, transitions from any state first. A
     // transition needs a condition or an exit time, and one back to its own
     // state an exit time. From any state, a transition never restarts the

@@ -3,9 +3,9 @@
 #include <libnotify/notify.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "platform/engine/game_object.h"
 #include "platform/ui/canvas.h"
@@ -17,18 +17,10 @@ namespace tq::device {
 
 namespace {
 
-// Records are tab-separated; tabs, line breaks and backslashes in texts are escaped.
-std::string escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
-    }
-    return out;
-}
+using Clock = std::chrono::system_clock;
+
+// The old file's records are tab-separated; tabs, line breaks and backslashes
+// in texts are escaped.
 std::string unescape(const std::string& s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -83,67 +75,73 @@ DesktopNotifications::~DesktopNotifications() {
 }
 
 void DesktopNotifications::load() {
-    if (options_.file.empty()) return;
-    std::ifstream in(options_.file);
-    if (!in) return;  // no reminders yet
+    for (const StoredReminder& r : engine_.store().reminders())
+        pending_.push_back({r.id, Clock::time_point(std::chrono::seconds(r.fireTime)), r.channel,
+                            r.title, r.text});
+    carryOverOldFile();
+}
+
+// Once: the reminders of the old text file join the store; the file itself
+// is never written or removed (an older version may still read it).
+void DesktopNotifications::carryOverOldFile() {
+    ProgressStore& store = engine_.store();
+    if (options_.oldFile.empty() || store.getInt(kCarriedOverKey, 0) != 0) return;
+    std::ifstream in(options_.oldFile);
+    if (!in) return;  // never had one
     std::string line;
-    int bad = 0;
+    int bad = 0, carried = 0;
     while (std::getline(in, line)) {
         if (line.empty()) continue;
         const auto f = fields(line);
         long long a = 0, b = 0, c = 0;
         if (f[0] == "channel" && f.size() == 6 && toInt(f[4], a) && toInt(f[5], b)) {
-            NotificationChannel ch;
-            ch.id = f[1];
-            ch.name = f[2];
-            ch.description = f[3];
-            ch.importance = static_cast<int>(a);
-            ch.lockScreenVisibility = static_cast<int>(b);
-            channels_.push_back(ch);
-        } else if (f[0] == "reminder" && f.size() == 6 && toInt(f[1], a) && toInt(f[2], c)) {
-            Pending p;
-            p.id = static_cast<int>(a);
-            p.fireTime = std::chrono::system_clock::time_point(std::chrono::seconds(c));
-            p.channel = f[3];
-            p.title = f[4];
-            p.text = f[5];
-            nextId_ = std::max(nextId_, p.id + 1);
-            pending_.push_back(p);
+            continue;  // channels are registered again by every run
+        } else if (f[0] == "reminder" && f.size() == 6 && toInt(f[1], a) && toInt(f[2], c) &&
+                   a >= 1 && a <= INT32_MAX && c >= StoredReminder::kEarliest &&
+                   c <= StoredReminder::kLatest) {
+            const int id = static_cast<int>(a);
+            if (std::any_of(pending_.begin(), pending_.end(),
+                            [&](const Pending& p) { return p.id == id; }))
+                continue;  // already there
+            pending_.push_back({id, Clock::time_point(std::chrono::seconds(c)), f[3], f[4], f[5]});
+            ++carried;
         } else {
             ++bad;
         }
     }
     if (bad)
         engine_.log().error("notifications: skipped " + std::to_string(bad) +
-                            " unreadable line(s) of \"" + options_.file.string() + "\"");
+                            " unreadable or out-of-range line(s) of \"" +
+                            options_.oldFile.string() + "\"");
+    if (carried) save();
+    store.setInt(kCarriedOverKey, 1);
+    engine_.log().info("notifications: carried " + std::to_string(carried) +
+                       " reminder(s) over from \"" + options_.oldFile.string() +
+                       "\" into the progress store; that file is no longer used");
 }
 
 void DesktopNotifications::save() {
-    if (options_.file.empty()) return;
-    std::ostringstream out;
-    for (const auto& ch : channels_)
-        out << "channel\t" << escape(ch.id) << '\t' << escape(ch.name) << '\t'
-            << escape(ch.description) << '\t' << ch.importance << '\t' << ch.lockScreenVisibility
-            << '\n';
+    std::vector<StoredReminder> out;
+    out.reserve(pending_.size());
     for (const auto& p : pending_)
-        out << "reminder\t" << p.id << '\t' << toSeconds(p.fireTime) << '\t' << escape(p.channel)
-            << '\t' << escape(p.title) << '\t' << escape(p.text) << '\n';
-    // Written aside and renamed over, so a crash leaves the old file or the new one.
-    const auto tmp = options_.file.string() + ".tmp";
-    std::error_code ec;
-    {
-        std::ofstream f(tmp, std::ios::trunc);
-        f << out.str();
-        f.flush();
-        if (!f) ec = std::make_error_code(std::errc::io_error);
+        out.push_back({p.id, toSeconds(p.fireTime), p.channel, p.title, p.text});
+    engine_.store().setReminders(std::move(out));
+}
+
+// One past the highest id, or the lowest free one once ids reach the top.
+int DesktopNotifications::nextFreeId() const {
+    long long highest = 0;
+    for (const Pending& p : pending_) highest = std::max<long long>(highest, p.id);
+    if (highest < INT32_MAX) return static_cast<int>(highest + 1);
+    std::vector<int> ids;
+    for (const Pending& p : pending_) ids.push_back(p.id);
+    std::sort(ids.begin(), ids.end());
+    int id = 1;
+    for (int used : ids) {
+        if (used > id) break;
+        if (used == id) ++id;
     }
-    if (!ec) std::filesystem::rename(tmp, options_.file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        engine_.log().errorOnce("notifications.file",
-                                "notifications: cannot keep reminders in \"" +
-                                    options_.file.string() + "\"; they last for this run only");
-    }
+    return id;
 }
 
 void DesktopNotifications::registerChannel(const NotificationChannel& channel) {
@@ -153,7 +151,6 @@ void DesktopNotifications::registerChannel(const NotificationChannel& channel) {
         *it = channel;
     else
         channels_.push_back(channel);
-    save();
 }
 
 int DesktopNotifications::sendNotification(const Notification& n, const std::string& channelId) {
@@ -162,7 +159,14 @@ int DesktopNotifications::sendNotification(const Notification& n, const std::str
         engine_.log().errorOnce("notifications.channel." + channelId,
                                 "notifications: no channel \"" + channelId +
                                     "\" is registered; the notification is kept anyway");
-    Pending p{nextId_++, n.fireTime, channelId, n.title, n.text};
+    const auto seconds = toSeconds(n.fireTime);
+    if (seconds < StoredReminder::kEarliest || seconds > StoredReminder::kLatest) {
+        engine_.log().errorOnce("notifications.time",
+                                "notifications: a reminder for a time before 1970 or after 2200 "
+                                "is not scheduled");
+        return 0;
+    }
+    Pending p{nextFreeId(), n.fireTime, channelId, n.title, n.text};
     pending_.push_back(p);
     save();
     return p.id;

@@ -1,12 +1,15 @@
 #pragma once
-// Local notifications on the desktop. Channels and pending reminders are kept
-// in a file of their own (one record a line) beside the progress store, so
-// reminders scheduled by earlier runs stay pending. While the game runs, a
-// reminder that falls due (on the engine's local clock) is shown through the
-// desktop's notification service (libnotify) when one answers on the session
-// bus, else as a toast at the top of the game's screen, and leaves the file.
-// A file that cannot be written, or a notification service that fails, is
-// said once in the log; nothing is reported to the caller.
+// Local notifications on the desktop. Pending reminders are kept in the
+// progress store (the engine's), so reminders scheduled by earlier runs stay
+// pending and the player has one file of ours to keep safe; channels are
+// registered afresh by every run and live in memory. The text file that
+// earlier versions kept them in (`notifications.txt`) is carried over once
+// and then left alone. While the game runs, a reminder that falls due (on the
+// engine's local clock) is shown through the desktop's notification service
+// (libnotify) when one answers on the session bus, else as a toast at the top
+// of the game's screen, and leaves the store. A store that cannot be written
+// says so itself; a notification service that fails is said once in the log;
+// nothing is reported to the caller.
 
 #include <chrono>
 #include <filesystem>
@@ -22,7 +25,7 @@ namespace tq::device {
 class DesktopNotifications : public LocalNotifications, public System {
   public:
     struct Options {
-        std::filesystem::path file;  // empty: kept for the run only
+        std::filesystem::path oldFile;  // reminders of earlier versions; empty: none
         bool useDesktopService = true;  // false: toasts only (headless runs)
         double toastSeconds = 6.0;      // real seconds a toast stays
     };
@@ -47,9 +50,14 @@ class DesktopNotifications : public LocalNotifications, public System {
 
     void simulate(Engine&) override;
 
+    // The key that says the old file was carried over.
+    static constexpr const char* kCarriedOverKey = "RemindersCarriedOver";
+
   private:
     void load();
+    void carryOverOldFile();
     void save();
+    int nextFreeId() const;
     void show(const Pending& p);
     bool showOnDesktop(const Pending& p);
     void showToast(const Pending& p);
@@ -58,7 +66,6 @@ class DesktopNotifications : public LocalNotifications, public System {
     Options options_;
     std::vector<NotificationChannel> channels_;
     std::vector<Pending> pending_;
-    int nextId_ = 1;
     std::string lastShown_;
     bool desktopReady_ = false;
     bool desktopTried_ = false;

@@ -34,6 +34,8 @@ WebGet::WebGet(std::string url) : h_(std::make_unique<Handles>()), url_(std::mov
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, h_->errors);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    // A redirect loop ends as an error instead of asking for ever.
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_USERAGENT, "TimberlineQuarry");

@@ -2,7 +2,8 @@
 // A plain GET over libcurl's multi interface, moved on by poll() once a
 // frame: nothing here ever waits on the network. The body is discarded; a
 // transport failure or an HTTP status of 400 or more is an error. Only
-// http and https addresses are fetched, redirects included. No time-out is
+// http and https addresses are fetched, redirects included, and at most
+// kMaxRedirects of those (one more is an error). No time-out is
 // set beyond libcurl's own (a server that never answers leaves the request
 // pending); destroying the request removes it cleanly at any point.
 // Main thread only.
@@ -14,6 +15,8 @@ namespace tq::device {
 
 class WebGet {
   public:
+    static constexpr int kMaxRedirects = 3;
+
     explicit WebGet(std::string url);
     ~WebGet();
     WebGet(const WebGet&) = delete;

@@ -620,6 +620,7 @@ void Engine::step(double realDt) {
     inFrame_ = true;
     // 1. input and other threads' work
     input_.beginFrame();
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].second->inputSampled(*this);
     mainThread_.drain();
     // 2. time
     time_.advance(realDt);
@@ -637,9 +638,10 @@ void Engine::step(double realDt) {
     // 5. sequences and delayed calls
     scheduler_.resumeDue(now);
     runDelayedCalls();
-    // 6. simulation (systems added during the frame join next frame)
-    const auto systems = systems_;
-    for (auto& [order, s] : systems) s->simulate(*this);
+    // 6. simulation (systems added during the frame join next frame); the
+    // frame's list reuses its storage, so a frame allocates nothing for it
+    frameSystems_.assign(systems_.begin(), systems_.end());
+    for (auto& [order, s] : frameSystems_) s->simulate(*this);
     // 7. late updates
     const std::size_t m = components_.size();
     for (std::size_t i = 0; i < m; ++i) {
@@ -648,7 +650,8 @@ void Engine::step(double realDt) {
         if (c && c->active_ && c->started_) c->lateUpdate();
     }
     // 8. rendering
-    for (auto& [order, s] : systems) s->render(*this);
+    for (auto& [order, s] : frameSystems_) s->render(*this);
+    frameSystems_.clear();
     input_.endFrame();
     // 9. destroys, then the scene load
     processDestroys();
@@ -658,6 +661,8 @@ void Engine::step(double realDt) {
         performLoad(slot);
     }
     compact();
+    // 10. writes the disk refused earlier, tried again between frames
+    store_->update();
     inFrame_ = false;
 }
 

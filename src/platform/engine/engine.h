@@ -122,6 +122,16 @@ class Engine {
                 out.push_back(static_cast<T*>(e.as));
         return out;
     }
+    // The first visible T for which `pred` holds, or null; allocates
+    // nothing (the camera and the water ask every frame).
+    template <class T, class Pred>
+    T* findObjectOfTypeWhere(Pred pred, bool includeInactive = false) const {
+        for (const TypeEntry& e : typeList(typeId<T>(), &castTo<T>).entries)
+            if (e.component && visible(*e.component, includeInactive) &&
+                pred(*static_cast<const T*>(e.as)))
+                return static_cast<T*>(e.as);
+        return nullptr;
+    }
     // The same answer into `out` (cleared first). A caller that keeps `out`
     // between frames reuses its storage and allocates nothing.
     template <class T>
@@ -295,6 +305,7 @@ class Engine {
     std::vector<void*> serviceById_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::pair<int, std::shared_ptr<System>>> systems_;
+    std::vector<std::pair<int, std::shared_ptr<System>>> frameSystems_;  // step()'s copy
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;  // created components, creation order; null = gone

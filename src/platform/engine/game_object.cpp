@@ -1,5 +1,8 @@
 #include "platform/engine/game_object.h"
 
+#include <cassert>
+#include <string>
+
 #include "platform/engine/engine.h"
 
 namespace tq {
@@ -21,6 +24,18 @@ void GameObject::setTag(std::string tag) {
     std::string before = std::move(tag_);
     tag_ = std::move(tag);
     engine_.retagged(*this, before);
+}
+
+void GameObject::setLayer(int layer) {
+    assert(layer >= 0 && layer < 32 && "layers are 0..31");
+    if (layer < 0 || layer > 31) {
+        engine_.log().errorOnce("object-layer",
+                                "layer " + std::to_string(layer) + " for \"" + name_ +
+                                    "\" is outside 0..31 (layer masks have 32 bits); it keeps layer " +
+                                    std::to_string(layer_));
+        return;
+    }
+    layer_ = layer;
 }
 
 void GameObject::setActive(bool active) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/engine/component.h"
-#include "platform/engine/object_pool.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/transform.h"
 
@@ -32,7 +31,7 @@ enum HideFlags : std::uint32_t {
 
 class GameObject : public Object {
   public:
-    using Components = detail::PooledVector<std::unique_ptr<Component>>;
+    using Components = std::vector<std::unique_ptr<Component>>;
 
     GameObject(Engine& engine, std::string name, std::uint64_t serial);
     ~GameObject() override;
@@ -46,12 +45,9 @@ class GameObject : public Object {
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
-    // Physics layer [Limit: 0..31].
+    // Physics layer [Limit: 0..31]; one outside is refused, logged once.
     int layer() const { return layer_; }
-    void setLayer(int layer) {
-        assert(layer >= 0 && layer < 32 && "layers are 0..31");
-        layer_ = layer;
-    }
+    void setLayer(int layer);
 
     std::uint32_t hideFlags = kHideNone;  // HideFlags bits
 
@@ -152,5 +148,11 @@ class GameObject : public Object {
     std::uint64_t serial_;
     Components components_;
 };
+
+// Shows or hides `object` when there is one: a screen that lacks a piece
+// still shows the rest.
+inline void setShown(GameObject* object, bool shown) {
+    if (object) object->setActive(shown);
+}
 
 }  // namespace tq

@@ -7,12 +7,26 @@ namespace tq {
 namespace {
 template <class Map>
 auto findIn(const Map& m, std::string_view k) {
-    return m.find(std::string(k));
+    return m.find(k);
 }
+}  // namespace
+
+namespace {
+constexpr std::string_view kMouseLeft = "Mouse Left";
+bool isMouseLook(std::string_view name) { return name == axes::kMouseX || name == axes::kMouseY; }
 }  // namespace
 
 float Input::axis(std::string_view name) const {
     if (blocked_) return 0.f;
+    if (mouseClaimed_ && isMouseLook(name)) {
+        // Fingers feed the look axes as sources; only the mouse's motion goes.
+        float v = 0.f;
+        if (auto it = findIn(axes_, name); it != axes_.end()) {
+            for (const auto& [src, val] : it->second) v += val;
+            v = std::clamp(v, -1.f, 1.f);
+        }
+        return v;
+    }
     float v = 0.f;
     if (auto it = findIn(axes_, name); it != axes_.end()) {
         for (const auto& [src, val] : it->second) v += val;
@@ -22,7 +36,14 @@ float Input::axis(std::string_view name) const {
     return v;
 }
 
-bool Input::button(std::string_view name) const { return !blocked_ && rawButton(name); }
+bool Input::button(std::string_view name) const {
+    if (mouseClaimed_ && name == kMouseLeft) return false;
+    return !blocked_ && rawButton(name);
+}
+
+void Input::claimMouse() {
+    if (rawButton(kMouseLeft)) mouseClaimed_ = true;
+}
 
 bool Input::rawButton(std::string_view name) const {
     auto it = findIn(buttons_, name);
@@ -30,19 +51,26 @@ bool Input::rawButton(std::string_view name) const {
 }
 
 bool Input::buttonDown(std::string_view name) const {
-    if (blocked_) return false;
+    if (blocked_ || (mouseClaimed_ && name == kMouseLeft)) return false;
     auto it = findIn(buttons_, name);
     return it != buttons_.end() && it->second.down;
 }
 
 bool Input::buttonUp(std::string_view name) const {
-    if (blocked_) return false;
+    if (blocked_ || (mouseClaimed_ && name == kMouseLeft)) return false;
     auto it = findIn(buttons_, name);
     return it != buttons_.end() && it->second.up;
 }
 
 void Input::setAxis(std::string_view name, float value, std::string_view source) {
-    axes_[std::string(name)][std::string(source)] = value;
+    // A device sets its axes every frame: only a new name makes a string.
+    auto axis = axes_.find(name);
+    if (axis == axes_.end()) axis = axes_.emplace(std::string(name), ByName<float>{}).first;
+    auto from = axis->second.find(source);
+    if (from == axis->second.end())
+        axis->second.emplace(std::string(source), value);
+    else
+        from->second = value;
 }
 
 void Input::removeAxisSource(std::string_view source) {
@@ -125,6 +153,11 @@ void Input::applyTouchEvents() {
 }
 
 void Input::beginFrame() {
+    // The claimed press's release frame has passed: the mouse is the game's again.
+    if (mouseClaimed_) {
+        auto it = findIn(buttons_, kMouseLeft);
+        if (it == buttons_.end() || !it->second.held) mouseClaimed_ = false;
+    }
     for (auto& [n, b] : buttons_) {
         b.down = b.up = false;
         // Skip transitions that change nothing (a second press while held).

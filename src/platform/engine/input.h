@@ -5,6 +5,7 @@
 // released the next.
 
 #include <string>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,10 @@ inline constexpr const char* kMouseScrollWheel = "Mouse Scroll Wheel";
 
 class Input {
   public:
+    // What the player touched last: the touch controls show for fingers and
+    // hide for the keyboard, the mouse and a gamepad.
+    enum class Device { None, Touch, KeyboardMouse, Gamepad };
+
     // --- reading (game code)
     // Sum of every source that feeds the axis, clamped to [-1, 1] for
     // movement axes; mouse axes are this frame's motion and unclamped.
@@ -66,7 +71,11 @@ class Input {
     }
     void setMousePosition(Vec2 p) { mousePosition_ = p; }
     // Finger events, window pixels; applied at the next beginFrame.
-    void touchDown(int id, Vec2 p) { touchEvents_.push_back({id, p, TouchEvent::Down}); }
+    // A finger's touch tells the device is a touch screen; the mouse's does not.
+    void touchDown(int id, Vec2 p) {
+        touchEvents_.push_back({id, p, TouchEvent::Down});
+        if (id != Touch::kMouseFinger) lastDevice_ = Device::Touch;
+    }
     void touchMove(int id, Vec2 p) { touchEvents_.push_back({id, p, TouchEvent::Move}); }
     void touchUp(int id, Vec2 p) { touchEvents_.push_back({id, p, TouchEvent::Up}); }
     // Drops every held button and axis (focus lost, scene handed to a script).
@@ -76,6 +85,16 @@ class Input {
     // advert's own modal canvas catches.
     void setBlocked(bool blocked) { blocked_ = blocked; }
     bool blocked() const { return blocked_; }
+    // A mouse press a widget has taken (a button, a panel): until the left
+    // button is let go, "Mouse Left" and the mouse's look motion read as idle
+    // to the game, so the click on GOT IT fires nothing and turns nothing.
+    // Called after beginFrame, the press's own frame shows no edge either.
+    void claimMouse();
+    bool mouseClaimed() const { return mouseClaimed_; }
+    void noteDevice(Device d) {
+        if (d != Device::None) lastDevice_ = d;
+    }
+    Device lastDevice() const { return lastDevice_; }
     // Held state whatever the block (device backends keeping in step).
     bool rawButton(std::string_view name) const;
 
@@ -100,14 +119,24 @@ class Input {
     };
     void applyTouchEvents();
 
-    std::unordered_map<std::string, ButtonState> buttons_;
-    std::unordered_map<std::string, std::unordered_map<std::string, float>> axes_;
-    std::unordered_map<std::string, float> deltas_;
-    std::unordered_map<std::string, float> deltasNext_;
+    // Looked up by string_view without building a string: the player's
+    // input is read every frame, by names too long for a string's own room.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    template <class V>
+    using ByName = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
+    ByName<ButtonState> buttons_;
+    ByName<ByName<float>> axes_;
+    ByName<float> deltas_;
+    ByName<float> deltasNext_;
     Vec2 mousePosition_{0.f};
     std::vector<Touch> touches_;
     std::vector<TouchEvent> touchEvents_;
     bool blocked_ = false;
+    bool mouseClaimed_ = false;
+    Device lastDevice_ = Device::None;
 };
 
 }  // namespace tq

@@ -2,8 +2,6 @@
 
 #include <cassert>
 
-#include "platform/engine/object_pool.h"
-
 namespace tq {
 
 namespace {
@@ -22,9 +20,6 @@ std::vector<std::uint32_t>& freeSlots() {
 }
 std::int32_t nextInstanceId = 1;
 }  // namespace
-
-void* Object::operator new(std::size_t size) { return detail::poolAllocate(size); }
-void Object::operator delete(void* p, std::size_t size) { detail::poolFree(p, size); }
 
 Object::Object() {
     auto& s = slots();

@@ -18,18 +18,6 @@ class Object {
     Object& operator=(const Object&) = delete;
     virtual ~Object();
 
-    // Scene objects and their parts come from the engine's pools
-    // (object_pool.h); the sized delete gets the most derived type's size.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size);
-    // Over-aligned types skip the pools.
-    static void* operator new(std::size_t size, std::align_val_t align) {
-        return ::operator new(size, align);
-    }
-    static void operator delete(void* p, std::size_t size, std::align_val_t align) {
-        ::operator delete(p, size, align);
-    }
-
     std::uint32_t slot() const { return slot_; }
     std::uint32_t generation() const { return generation_; }
     // Process-unique and never reused, unlike the slot: what names made from

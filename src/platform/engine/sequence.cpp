@@ -1,7 +1,6 @@
 #include "platform/engine/sequence.h"
 
 #include "platform/engine/component.h"
-#include "platform/engine/object_pool.h"
 
 #include <algorithm>
 #include <cassert>
@@ -14,88 +13,6 @@ namespace {
 // Absorbs float noise so that 90 frames of 1/60 s satisfy a 1.5 s wait.
 constexpr double kTimeSlack = 1e-7;
 }  // namespace
-
-// --- frames ----------------------------------------------------------------
-
-// Frames come and go by the thousand (an animal's spawn wait, its footsteps,
-// every patrol pass): each thread keeps the frames it freed, by size, for the
-// next ones, and cuts new ones from large blocks instead of one malloc each.
-// Apart from the objects' pools (object_pool.h), which are the main thread's
-// alone and whose figures count objects and their containers only.
-// The memory stays with the pool, bounded by the most frames ever alive at
-// once. Under AddressSanitizer frames are plain allocations, so that a stale
-// frame is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define TQ_POOL_FRAMES 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TQ_POOL_FRAMES 0
-#endif
-#endif
-#ifndef TQ_POOL_FRAMES
-#define TQ_POOL_FRAMES 1
-#endif
-
-namespace {
-#if TQ_POOL_FRAMES
-constexpr std::size_t kFrameGrain = 16;  // malloc's alignment, kept for every frame
-constexpr std::size_t kPooledFrameMax = 1024;
-constexpr std::size_t kFrameBlockBytes = 32 * 1024;
-
-struct FreeFrame {
-    FreeFrame* next;
-};
-
-struct FramePool {
-    FreeFrame* free[kPooledFrameMax / kFrameGrain] = {};
-    char* next = nullptr;  // the unused rest of the newest block
-    char* end = nullptr;
-};
-thread_local FramePool tFrames;
-
-std::size_t frameClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain - 1; }
-#endif
-}  // namespace
-
-void* Sequence::promise_type::operator new(std::size_t size) {
-#if TQ_POOL_FRAMES
-    if (size == 0 || size > kPooledFrameMax) return ::operator new(size);
-    FramePool& pool = tFrames;
-    const std::size_t c = frameClass(size);
-    const std::size_t bytes = (c + 1) * kFrameGrain;
-    if (FreeFrame* f = pool.free[c]) {
-        pool.free[c] = f->next;
-        if (pool.free[c]) detail::prefetchStorage(pool.free[c], bytes);
-        return f;
-    }
-    if (static_cast<std::size_t>(pool.end - pool.next) < bytes) {
-        // What is left of the old block is at most one frame's worth.
-        pool.next = static_cast<char*>(::operator new(kFrameBlockBytes));
-        pool.end = pool.next + kFrameBlockBytes;
-    }
-    void* frame = pool.next;
-    pool.next += bytes;
-    return frame;
-#else
-    return ::operator new(size);
-#endif
-}
-
-void Sequence::promise_type::operator delete(void* frame, std::size_t size) noexcept {
-#if TQ_POOL_FRAMES
-    if (size == 0 || size > kPooledFrameMax) {
-        ::operator delete(frame);
-        return;
-    }
-    FramePool& pool = tFrames;
-    const std::size_t c = frameClass(size);
-    auto* f = static_cast<FreeFrame*>(frame);
-    f->next = pool.free[c];
-    pool.free[c] = f;
-#else
-    ::operator delete(frame, size);
-#endif
-}
 
 // --- Sequence ------------------------------------------------------------
 

@@ -62,9 +62,6 @@ class [[nodiscard]] Sequence {
     struct promise_type {
         SequenceTask task;
 
-        // Frames come from a pool of recycled ones (sequence.cpp).
-        static void* operator new(std::size_t size);
-        static void operator delete(void* frame, std::size_t size) noexcept;
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));

@@ -23,6 +23,8 @@ inline constexpr int kRender = 1000;        // last: draws what the others left
 class System {
   public:
     virtual ~System() = default;
+    // Right after the frame's input is sampled, before any component reads it.
+    virtual void inputSampled(Engine&) {}
     virtual void simulate(Engine&) {}
     virtual void render(Engine&) {}
     // The old scene's objects are about to go.

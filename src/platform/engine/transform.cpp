@@ -5,12 +5,19 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 
 namespace tq {
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
     assert(parent != this && (!parent || !parent->isChildOf(*this)) && "parenting cycle");
+    if (parent == this || (parent && parent->isChildOf(*this))) {
+        owner_.engine().log().errorOnce(
+            "parenting-cycle", "\"" + parent->owner_.name() + "\" is \"" + owner_.name() +
+                                   "\" or below it, so it cannot be its parent; the object stays where it is");
+        return;
+    }
     if (parent == parent_) return;
     Vec3 wp = position();
     Quat wr = rotation();

@@ -55,11 +55,15 @@ void DamageReceiver::ApplyDamage(float damage, const Vec3& direction, const Vec3
     hitPoints -= damage;
     if (NpcAgent* agent = npc) agent->attackedTime = static_cast<float>(time().time);
 
-    // 3. Death.
+    // 3. Death, or a flinch the model plays over whatever it is doing.
     if (hitPoints <= 0.f) {
         Die();
         if (NpcAgent* agent = npc)
             if (audio::AudioSource* voice = agent->vocalFx) voice->stop();
+    } else if (NpcAgent* agent = npc) {
+        GameObject* model = agent->objectWithAnims ? agent->objectWithAnims.get() : &agent->gameObject();
+        if (Animator* anim = model->getComponent<Animator>(); anim && anim->hasClips())
+            anim->playOverlay("Flinch");
     }
 }
 

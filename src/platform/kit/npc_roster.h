@@ -15,7 +15,6 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
-#include "platform/engine/object_pool.h"
 #include "platform/engine/ref.h"
 #include "platform/kit/npc_target_grid.h"
 
@@ -98,9 +97,7 @@ private:
     NpcTargetGrid grid_;
     // Who is in `npcs`, by handle, so that the duplicate test walks nothing;
     // worked out again whenever `npcs` has another size than it describes.
-    mutable std::unordered_set<std::uint64_t, std::hash<std::uint64_t>, std::equal_to<>,
-                               detail::PoolAllocator<std::uint64_t>>
-        entered_;
+    mutable std::unordered_set<std::uint64_t> entered_;
     mutable std::size_t enteredFor_ = 0;
 };
 

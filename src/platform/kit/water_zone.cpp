@@ -33,9 +33,9 @@ bool WaterZone::contains(const Vec3& point) const {
 }
 
 bool WaterZone::anyViewUnderwater(const Engine& engine) {
-    for (const WaterZone* w : engine.findObjectsOfType<WaterZone>())
-        if (w->isActiveAndEnabled() && w->viewUnderwater) return true;
-    return false;
+    return engine.findObjectOfTypeWhere<WaterZone>([](const WaterZone& w) {
+        return w.isActiveAndEnabled() && w.viewUnderwater;
+    }) != nullptr;
 }
 
 namespace {

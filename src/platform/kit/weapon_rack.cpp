@@ -44,15 +44,32 @@ void WeaponRack::onCreate() {
         return;
     }
 
-    // The weapon chosen on the weapon screen, in hand from the start.
+    // The weapon chosen on the weapon screen, in hand from the start; the
+    // others carried when free or bought.
     const int chosen = storedWeaponNo();
-    if (WeaponState* w = weapons[static_cast<std::size_t>(chosen)]) w->haveWeapon = true;
-    startSequence(SelectWeapon(storedWeaponNo()));
-    for (const Ref<WeaponState>& w : weapons) {
+    for (std::size_t i = 0; i < weapons.size(); ++i) {
+        WeaponState* w = weapons[i];
         if (!w) continue;
-        w->haveWeapon = true;
+        w->haveWeapon = static_cast<int>(i) == chosen || w->boughtKey.empty() ||
+                        store().getInt(w->boughtKey, 0) == 1;
         w->Refill();
     }
+    startSequence(SelectWeapon(chosen));
+}
+
+bool WeaponRack::carries(int index) const {
+    if (index < 0 || index >= static_cast<int>(weapons.size())) return false;
+    const WeaponState* w = weapons[static_cast<std::size_t>(index)];
+    return w && w->haveWeapon;
+}
+
+int WeaponRack::nextCarried(int direction) const {
+    const int n = static_cast<int>(weapons.size());
+    for (int k = 1; k < n; ++k) {
+        const int i = ((currentWeapon + direction * k) % n + n) % n;
+        if (carries(i)) return i;
+    }
+    return currentWeapon;
 }
 
 Sequence WeaponRack::SelectWeapon(int index) {
@@ -90,12 +107,15 @@ void WeaponRack::handleSelectionInput() {
     InputMapper* in = inputMapper;
     if (!in || weapons.empty()) return;
     const int n = static_cast<int>(weapons.size());
-    if (in->selectWeapon >= 0 && in->selectWeapon < n)
-        selectWeapon(in->selectWeapon);
-    else if (in->nextWeaponPressed)
-        selectWeapon((currentWeapon + 1) % n);
-    else if (in->previousWeaponPressed)
-        selectWeapon((currentWeapon + n - 1) % n);
+    // Keys, wheel, pad and touch all come through here: weapons not carried
+    // are passed over.
+    if (in->selectWeapon >= 0 && in->selectWeapon < n) {
+        if (carries(in->selectWeapon)) selectWeapon(in->selectWeapon);
+    } else if (in->nextWeaponPressed) {
+        selectWeapon(nextCarried(+1));
+    } else if (in->previousWeaponPressed) {
+        selectWeapon(nextCarried(-1));
+    }
 }
 
 }  // namespace tq

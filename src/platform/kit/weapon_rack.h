@@ -53,6 +53,11 @@ public:
     void selectWeapon(int index);
     // The stored "WeaponNo", 0 when outside the list (logged once per rack).
     int storedWeaponNo();
+    // True when the weapon at `index` is carried (free, or bought in the shop).
+    bool carries(int index) const;
+    // The next carried weapon after the one in hand (direction +1 or -1);
+    // the one in hand when no other is carried.
+    int nextCarried(int direction) const;
 
 protected:
     void onCreate() override;

@@ -9,6 +9,7 @@
 #include "platform/engine/engine.h"
 #include "platform/kit/damage_receiver.h"
 #include "platform/kit/input_mapper.h"
+#include "platform/kit/kit_hooks.h"
 #include "platform/kit/look_controller.h"
 #include "platform/kit/player_motor.h"
 #include "platform/kit/player_vitals.h"
@@ -126,8 +127,12 @@ void WeaponState::shoot() {
         if (!world.raycast(origin, dir, hit, range, r->rayMask, TriggerHits::Ignore)) continue;
         GameObject* object = hit.gameObject();
         if (!object) continue;
-        if (DamageReceiver* receiver = object->getComponentInParent<DamageReceiver>())
-            receiver->ApplyDamage(damage, dir, hit.point, attacker, false);
+        if (DamageReceiver* receiver = object->getComponentInParent<DamageReceiver>()) {
+            const auto& placed = kit::hooks().shotDamage;
+            const float dealt =
+                placed ? placed({this, object, origin, dir, hit.point, hit.distance}) : damage;
+            receiver->ApplyDamage(dealt, dir, hit.point, attacker, false);
+        }
     }
 }
 

@@ -51,6 +51,10 @@ public:
     bool fpZoomInThirdPerson = false;
     float muzzleFlashTime = 0.05f;  // seconds the flash shows
 
+    // The store key that reads 1 once the shop has sold this weapon; empty:
+    // always carried. An unbought weapon is not carried, whatever the input.
+    std::string boughtKey;
+
     // --- state
     bool haveWeapon = false;       // carried
     int bulletsLeft = 0;           // in the magazine

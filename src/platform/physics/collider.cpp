@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -42,25 +43,41 @@ void Collider::setCenter(const Vec3& center) {
     shapeChanged();
 }
 
+namespace {
+// A size that is not > 0 (NaN included) leaves the shape as it was, logged once.
+bool refusedSize(const Component& c, const char* what, bool positive) {
+    if (positive) return false;
+    c.log().errorOnce("collider-size", std::string(what) + " of the collider on \"" +
+                                           c.gameObject().name() +
+                                           "\" is not > 0; the collider keeps its shape");
+    return true;
+}
+}  // namespace
+
 void BoxCollider::setSize(const Vec3& size) {
     assert(size.x > 0.f && size.y > 0.f && size.z > 0.f && "box sizes are > 0");
+    if (refusedSize(*this, "the box size", size.x > 0.f && size.y > 0.f && size.z > 0.f)) return;
     size_ = size;
     shapeChanged();
 }
 
 void SphereCollider::setRadius(float radius) {
     assert(radius > 0.f && "sphere radius is > 0");
+    if (refusedSize(*this, "the sphere radius", radius > 0.f)) return;
     radius_ = radius;
     shapeChanged();
 }
 
 void CapsuleCollider::setRadius(float radius) {
     assert(radius > 0.f && "capsule radius is > 0");
+    if (refusedSize(*this, "the capsule radius", radius > 0.f)) return;
     radius_ = radius;
     shapeChanged();
 }
 
 void CapsuleCollider::setHeight(float height) {
+    assert(height > 0.f && "capsule height is > 0");
+    if (refusedSize(*this, "the capsule height", height > 0.f)) return;
     height_ = height;
     shapeChanged();
 }

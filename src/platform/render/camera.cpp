@@ -86,9 +86,10 @@ void Camera::render() {
 }
 
 Camera* Camera::main(const Engine& engine) {
-    for (Camera* c : engine.findObjectsOfType<Camera>())
-        if (c->isActiveAndEnabled() && c->gameObject().compareTag("MainCamera")) return c;
-    return nullptr;
+    // Asked every frame: a search that allocates nothing.
+    return engine.findObjectOfTypeWhere<Camera>([](const Camera& c) {
+        return c.isActiveAndEnabled() && c.gameObject().compareTag("MainCamera");
+    });
 }
 
 Camera* Camera::current() { return s_current; }

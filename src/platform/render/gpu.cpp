@@ -1,11 +1,22 @@
+// Contents
+//   [programs]  shader compiling and linking
+//   [objects]   framebuffers and mesh buffers made and freed
+//   [life]      the GPU side's start (programs, samplers) and end
+//   [caches]    meshes, instances, images and targets, swept when their owners go
+//   [present]   the frame to the window
 #include "platform/render/gpu.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace tq::render {
+
+// --- [programs] ------------------------------------------------------------------
 
 namespace {
 
@@ -15,8 +26,30 @@ std::string versionLine() {
                : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
 }
 
+// The body with each line `#include "NAME"` replaced by its chunk.
+std::string withChunks(std::string_view body) {
+    static constexpr std::pair<std::string_view, const char* const*> kChunks[] = {
+        {"#include \"fog\"", &shaders::kFogChunk},
+    };
+    std::string out;
+    for (std::size_t start = 0; start < body.size();) {
+        std::size_t end = body.find('\n', start);
+        if (end == std::string_view::npos) end = body.size();
+        const std::string_view line = body.substr(start, end - start);
+        const auto* chunk = std::find_if(std::begin(kChunks), std::end(kChunks),
+                                         [&](const auto& c) { return c.first == line; });
+        if (chunk != std::end(kChunks))
+            out += *chunk->second;
+        else
+            out += line;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 GLuint compile(GLenum kind, const char* body, std::string& error) {
-    const std::string src = versionLine() + body;
+    const std::string src = versionLine() + withChunks(body);
     const char* text = src.c_str();
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &text, nullptr);
@@ -66,6 +99,8 @@ GLuint linkProgram(const char* vertex, const char* fragment, const char* what, s
     return link(vertex, fragment, what, error);
 }
 
+// --- [objects] -------------------------------------------------------------------
+
 namespace {
 
 void freeTarget(GpuTarget& t) {
@@ -108,13 +143,16 @@ void freeMesh(GpuMesh& m) {
     glDeleteVertexArrays(1, &m.vao);
 }
 
-// One interleaved vertex: position 3, normal 3, uv 2, colour 4.
-struct Vertex {
-    float v[12];
-    bool operator==(const Vertex& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
+// One interleaved vertex: position 3, normal 3, uv 2, colour 4; a skinned
+// one adds its four joints (as floats) and their weights.
+template <std::size_t N>
+struct VertexOf {
+    float v[N];
+    bool operator==(const VertexOf& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
 };
+template <std::size_t N>
 struct VertexHash {
-    std::size_t operator()(const Vertex& x) const {
+    std::size_t operator()(const VertexOf<N>& x) const {
         std::size_t h = 1469598103934665603ull;
         const auto* b = reinterpret_cast<const unsigned char*>(x.v);
         for (std::size_t i = 0; i < sizeof x.v; ++i) h = (h ^ b[i]) * 1099511628211ull;
@@ -122,7 +160,57 @@ struct VertexHash {
     }
 };
 
+// Corners that two triangles share (a quad's diagonal) are stored once; the
+// triangles keep their order. Fills the bound array and element buffers.
+template <std::size_t N>
+std::size_t uploadVertices(const Mesh& m, GpuMesh& g) {
+    using Vertex = VertexOf<N>;
+    const std::size_t n = m.positions.size();
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::unordered_map<Vertex, std::uint32_t, VertexHash<N>> seen;
+    vertices.reserve(n);
+    indices.reserve(n);
+    seen.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec3& p = m.positions[i];
+        const Vec3 nr = i < m.normals.size() ? m.normals[i] : Vec3(0.f, 1.f, 0.f);
+        const Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2(0.f);
+        const Vec4 c = i < m.colors.size() ? m.colors[i] : Vec4(1.f);
+        Vertex v{{p.x, p.y, p.z, nr.x, nr.y, nr.z, uv.x, uv.y, c.r, c.g, c.b, c.a}};
+        if constexpr (N > 12) {
+            const glm::u8vec4 j = m.joints[i];
+            const Vec4 w = m.weights[i];
+            const float extra[8] = {float(j.x), float(j.y), float(j.z), float(j.w), w.x, w.y, w.z, w.w};
+            std::memcpy(v.v + 12, extra, sizeof extra);
+        }
+        auto [it, added] = seen.emplace(v, static_cast<std::uint32_t>(vertices.size()));
+        if (added) vertices.push_back(v);
+        indices.push_back(it->second);
+    }
+    g.indexCount = static_cast<GLsizei>(indices.size());
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    if (vertices.size() <= 65536) {
+        std::vector<std::uint16_t> shorts(indices.begin(), indices.end());
+        g.indexType = GL_UNSIGNED_SHORT;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(shorts.size() * sizeof(std::uint16_t)), shorts.data(),
+                     GL_STATIC_DRAW);
+    } else {
+        g.indexType = GL_UNSIGNED_INT;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+    }
+    return sizeof(Vertex);
+}
+
 }  // namespace
+
+// --- [life] ----------------------------------------------------------------------
 
 Renderer::Gpu::~Gpu() {
     for (auto& [id, m] : meshes) freeMesh(m);
@@ -140,6 +228,7 @@ Renderer::Gpu::~Gpu() {
     glDeleteBuffers(1, &overlayVbo);
     glDeleteBuffers(1, &instanceVbo);
     glDeleteTextures(1, &white);
+    glDeleteTextures(1, &jointTexture);
     glDeleteSamplers(1, &samplerRepeat);
     glDeleteSamplers(1, &samplerClamp);
 }
@@ -181,7 +270,12 @@ bool Renderer::Gpu::init(std::string& error) {
     glUniform1i(scene.mainTex, 0);
     glUniform1i(scene.reflectionTex, 1);
     glUniform1i(scene.shadowMap, 2);
+    scene.joints = loc(p, "uJoints");
+    glUniform1i(scene.joints, static_cast<GLint>(kJointTextureUnit));
     shadow.lightViewProj = loc(shadow.id, "uLightViewProj");
+    shadow.joints = loc(shadow.id, "uJoints");
+    glUseProgram(shadow.id);
+    glUniform1i(shadow.joints, static_cast<GLint>(kJointTextureUnit));
 
     p = sky.id;
     sky.invViewProj = loc(p, "uInvViewProj");
@@ -225,6 +319,13 @@ bool Renderer::Gpu::init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
+    // Joint matrices are fetched texel by texel: no filtering, no mipmaps.
+    glGenTextures(1, &jointTexture);
+    glBindTexture(GL_TEXTURE_2D, jointTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    uploadJoints({});
+
     glGenSamplers(1, &samplerRepeat);
     glSamplerParameteri(samplerRepeat, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glSamplerParameteri(samplerRepeat, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -243,6 +344,8 @@ bool Renderer::Gpu::init(std::string& error) {
     }
     return true;
 }
+
+// --- [caches] --------------------------------------------------------------------
 
 void Renderer::Gpu::sweep() {
     for (auto it = meshes.begin(); it != meshes.end();) {
@@ -281,44 +384,10 @@ const GpuMesh* Renderer::Gpu::mesh(const std::shared_ptr<Mesh>& m) {
     }
     g.owner = m;
     g.version = m->version;
-    // Corners that two triangles share (a quad's diagonal) are stored once;
-    // the triangles keep their order.
-    const std::size_t n = m->positions.size();
-    std::vector<Vertex> vertices;
-    std::vector<std::uint32_t> indices;
-    std::unordered_map<Vertex, std::uint32_t, VertexHash> seen;
-    vertices.reserve(n);
-    indices.reserve(n);
-    seen.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vec3& p = m->positions[i];
-        const Vec3 nr = i < m->normals.size() ? m->normals[i] : Vec3(0.f, 1.f, 0.f);
-        const Vec2 uv = i < m->uvs.size() ? m->uvs[i] : Vec2(0.f);
-        const Vec4 c = i < m->colors.size() ? m->colors[i] : Vec4(1.f);
-        const Vertex v{{p.x, p.y, p.z, nr.x, nr.y, nr.z, uv.x, uv.y, c.r, c.g, c.b, c.a}};
-        auto [it, added] = seen.emplace(v, static_cast<std::uint32_t>(vertices.size()));
-        if (added) vertices.push_back(v);
-        indices.push_back(it->second);
-    }
-    g.indexCount = static_cast<GLsizei>(indices.size());
     glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
-                 vertices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    if (vertices.size() <= 65536) {
-        std::vector<std::uint16_t> shorts(indices.begin(), indices.end());
-        g.indexType = GL_UNSIGNED_SHORT;
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(shorts.size() * sizeof(std::uint16_t)), shorts.data(),
-                     GL_STATIC_DRAW);
-    } else {
-        g.indexType = GL_UNSIGNED_INT;
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
-    }
-    constexpr GLsizei stride = sizeof(Vertex);
+    const bool skinned = m->skinned() && m->weights.size() == m->positions.size();
+    const auto stride = static_cast<GLsizei>(skinned ? uploadVertices<20>(*m, g) : uploadVertices<12>(*m, g));
+
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offset(0));
     glEnableVertexAttribArray(1);
@@ -327,9 +396,18 @@ const GpuMesh* Renderer::Gpu::mesh(const std::shared_ptr<Mesh>& m) {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, offset(sizeof(float) * 6));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, offset(sizeof(float) * 8));
+    if (skinned) {
+        glEnableVertexAttribArray(kJointsLocation);
+        glVertexAttribPointer(kJointsLocation, 4, GL_FLOAT, GL_FALSE, stride, offset(sizeof(float) * 12));
+        glEnableVertexAttribArray(kJointsLocation + 1);
+        glVertexAttribPointer(kJointsLocation + 1, 4, GL_FLOAT, GL_FALSE, stride, offset(sizeof(float) * 16));
+    } else {
+        glDisableVertexAttribArray(kJointsLocation);
+        glDisableVertexAttribArray(kJointsLocation + 1);
+    }
     // Instance attributes advance once per instance; their buffer comes with
     // bindInstances().
-    for (GLuint a = kInstanceLocation; a < kInstanceLocation + 8; ++a)
+    for (GLuint a = kInstanceLocation; a < kInstanceLocation + 9; ++a)
         glVertexAttribDivisor(a, 1);
     glBindVertexArray(0);
     return &g;
@@ -362,6 +440,31 @@ void Renderer::Gpu::bindInstances(const GpuMesh& m, std::size_t first) {
     glEnableVertexAttribArray(kInstanceLocation + 7);
     glVertexAttribPointer(kInstanceLocation + 7, 4, GL_FLOAT, GL_FALSE, stride,
                           offset(base + offsetof(InstanceData, tint)));
+    glEnableVertexAttribArray(kInstanceLocation + 8);
+    glVertexAttribPointer(kInstanceLocation + 8, 1, GL_FLOAT, GL_FALSE, stride,
+                          offset(base + offsetof(InstanceData, jointBase)));
+}
+
+void Renderer::Gpu::uploadJoints(const std::vector<float>& rows) {
+    constexpr std::size_t rowFloats = static_cast<std::size_t>(kJointTextureWidth) * 4;
+    const int needed = std::max(1, static_cast<int>((rows.size() + rowFloats - 1) / rowFloats));
+    glActiveTexture(GL_TEXTURE0 + kJointTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, jointTexture);
+    if (needed > jointRows) {
+        // Grows by half again so a herd coming in does not remake it each frame.
+        jointRows = std::max(needed, jointRows * 3 / 2);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kJointTextureWidth, jointRows, 0, GL_RGBA,
+                     GL_FLOAT, nullptr);
+    }
+    if (rows.empty()) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    const int full = static_cast<int>(rows.size() / rowFloats);
+    if (full > 0)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kJointTextureWidth, full, GL_RGBA, GL_FLOAT, rows.data());
+    const std::size_t rest = rows.size() - static_cast<std::size_t>(full) * rowFloats;
+    if (rest > 0)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, full, static_cast<GLsizei>(rest / 4), 1, GL_RGBA, GL_FLOAT,
+                        rows.data() + static_cast<std::size_t>(full) * rowFloats);
 }
 
 void Renderer::Gpu::drawInstances(const GpuMesh& m, std::size_t count) {
@@ -437,6 +540,8 @@ GpuTarget& Renderer::Gpu::shadowTarget(int size) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return shadowMap;
 }
+
+// --- [present] -------------------------------------------------------------------
 
 void Renderer::Gpu::present(int windowWidth, int windowHeight) {
     if (!screen.fbo) return;

@@ -18,6 +18,7 @@
 namespace tq::render {
 
 namespace shaders {
+extern const char* const kFogChunk;  // `#include "fog"`
 extern const char* const kSceneVertex;
 extern const char* const kSceneFragment;
 extern const char* const kSkyVertex;
@@ -55,8 +56,12 @@ struct InstanceData {
     float model[16];
     float normal[9];
     float tint[4];
+    float jointBase;  // first joint matrix in the frame's joint texture; -1 rigid
 };
-inline constexpr GLuint kInstanceLocation = 4;  // model 4..7, normal 8..10, tint 11
+inline constexpr GLuint kInstanceLocation = 4;  // model 4..7, normal 8..10, tint 11, joints 12
+inline constexpr GLuint kJointsLocation = 13;   // a skinned vertex's joints, then weights (14)
+inline constexpr int kJointTextureWidth = 768;  // texels: 256 matrices a row
+inline constexpr GLuint kJointTextureUnit = 3;
 
 struct GpuImage {
     GLuint texture = 0;
@@ -79,6 +84,7 @@ struct GpuTarget {
 
 struct SceneProgram {
     GLuint id = 0;
+    GLint joints;
     GLint viewProj, emission, mainTex, mainTexFlip, lit, lightDir,
         lightColor, ambientSky, ambientGround, pointCount, pointPosRange, pointColor, cameraPos,
         fogMode, fogColor, fogParams, reflectionTex, reflectionStrength, shadowMap, shadowMatrix,
@@ -92,7 +98,7 @@ struct SkyProgram {
 
 struct ShadowProgram {
     GLuint id = 0;
-    GLint lightViewProj;
+    GLint lightViewProj, joints;
 };
 
 struct WaterProgram {
@@ -129,6 +135,8 @@ struct Renderer::Gpu {
     GLuint overlayVbo = 0;
     GLuint instanceVbo = 0;
     GLsizeiptr instanceCapacity = 0;  // bytes in instanceVbo
+    GLuint jointTexture = 0;          // RGBA32F, the frame's joint matrices
+    int jointRows = 0;                // its height
     GLuint white = 0;
     GLuint samplerRepeat = 0;  // pictures on meshes: mipmapped, tiled
     GLuint samplerClamp = 0;   // widgets and render textures
@@ -149,6 +157,9 @@ struct Renderer::Gpu {
     void sweep();
 
     const GpuMesh* mesh(const std::shared_ptr<Mesh>& m);
+    // Replaces the joint texture's contents: `rows` floats, three texels
+    // (12 floats) a matrix, kJointTextureWidth texels a row.
+    void uploadJoints(const std::vector<float>& rows);
     // Replaces the instance buffer's contents (one pass's instances).
     void uploadInstances(const InstanceData* data, std::size_t count);
     // Binds `mesh` with its instance attributes starting at instance `first`.

@@ -94,6 +94,15 @@ void Mesh::recalculateBounds() {
     for (const Vec3& p : positions) bounds_.include(p);
 }
 
+Bounds Mesh::poseBounds() const {
+    if (!skinned() || bounds_.empty) return bounds_;
+    Bounds b = bounds_;
+    const float grow = 0.5f * std::max({b.size().x, b.size().y, b.size().z});
+    b.min -= Vec3(grow);
+    b.max += Vec3(grow);
+    return b;
+}
+
 void Mesh::addTriangle(const Vec3& a, const Vec3& b, const Vec3& c, const Vec2& ua, const Vec2& ub,
                        const Vec2& uc, const Vec4& color) {
     // Keep the optional streams one per vertex once either is in use.

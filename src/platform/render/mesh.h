@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include <glm/gtc/type_precision.hpp>
+
 #include "platform/engine/heightmap.h"
 #include "platform/engine/math.h"
 
@@ -40,11 +42,19 @@ class Mesh {
     std::vector<Vec3> normals;
     std::vector<Vec2> uvs;      // v up
     std::vector<Vec4> colors;   // multiplies the material colour; empty = white
+    // Skinned meshes: up to four joints a vertex and their weights (summing
+    // to 1); both empty for a rigid mesh. Joint indices [Limit: < anim::kMaxJoints].
+    std::vector<glm::u8vec4> joints;
+    std::vector<Vec4> weights;
     std::uint32_t version = 0;  // bump after changing vertices
 
     std::size_t vertexCount() const { return positions.size(); }
+    bool skinned() const { return !joints.empty() && joints.size() == positions.size(); }
     std::size_t triangleCount() const { return positions.size() / 3; }
     const Bounds& bounds() const { return bounds_; }
+    // The box culling uses: a skinned mesh's grows by half its size each way,
+    // room for the poses its joints put it in.
+    Bounds poseBounds() const;
     void recalculateBounds();
     // Process-unique, never zero; keys the renderer's upload cache.
     std::uint64_t id() const { return id_; }

@@ -22,7 +22,7 @@ void MeshRenderer::setSharedMaterial(std::shared_ptr<Material> material) {
 
 Bounds MeshRenderer::worldBounds() const {
     if (!mesh) return {};
-    return mesh->bounds().transformed(transform().localToWorldMatrix());
+    return mesh->poseBounds().transformed(transform().localToWorldMatrix());
 }
 
 }  // namespace tq::render

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/engine/component.h"
-#include "platform/engine/object_pool.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 
@@ -22,14 +21,20 @@ class MeshRenderer : public Component {
 
     std::shared_ptr<Mesh> mesh;
     // Empty slots are allowed and skipped.
-    detail::PooledVector<std::shared_ptr<Material>> sharedMaterials;
+    std::vector<std::shared_ptr<Material>> sharedMaterials;
     // Drawn into the sun's shadow map when the scene has shadows.
     bool castShadows = true;
+    // A skinned mesh's pose: one skinning matrix per joint (the joint's place
+    // in the object times its inverse bind matrix), set by whoever animates
+    // it (shared with an animator). None or empty draws the bind pose.
+    // [Limit: size <= anim::kMaxJoints]
+    std::shared_ptr<const std::vector<Mat4>> jointMatrices;
 
     // The first slot, or null.
     std::shared_ptr<Material> sharedMaterial() const;
     void setSharedMaterial(std::shared_ptr<Material> material);
-    // The mesh's box in world space; empty without a mesh.
+    // The mesh's box in world space; empty without a mesh. A skinned mesh's
+    // box is grown by half its size each way, room for its poses.
     Bounds worldBounds() const;
 };
 

@@ -83,7 +83,8 @@ void orderTransparent(std::vector<PassDraw>& draws, std::size_t begin, std::size
 }
 
 void writeInstance(InstanceData& out, const Mat4& model, const glm::mat3& normal,
-                   const Vec4& tint) {
+                   const Vec4& tint, float jointBase) {
+    out.jointBase = jointBase;
     std::memcpy(out.model, &model[0][0], sizeof out.model);
     std::memcpy(out.normal, &normal[0][0], sizeof out.normal);
     std::memcpy(out.tint, &tint[0], sizeof out.tint);

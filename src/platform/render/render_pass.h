@@ -26,14 +26,21 @@ struct Renderer::FrameScene {
         const MeshRenderer* renderer;
         Mat4 model;
         std::uint32_t order;
+        float jointBase;
     };
     std::vector<Caster> casters;
     std::vector<InstanceData> casterInstances;
+
+    // Skinned renderers' joint matrices for the frame, three rows of four
+    // floats each, and where each renderer's begin (-1: rigid or bind pose).
+    std::vector<float> jointRows;
+    std::vector<float> jointBase;  // per entry of `renderers`
 };
 
 // An object in view.
 struct PassItem {
     MeshRenderer* renderer;
+    float jointBase;  // as the scene's jointBase
     Mat4 model;
     glm::mat3 normalMatrix;
     float distance;  // bounds centre to the camera, metres
@@ -84,7 +91,9 @@ void orderOpaque(std::vector<PassDraw>& draws, std::size_t begin, std::size_t en
 void orderTransparent(std::vector<PassDraw>& draws, std::size_t begin, std::size_t end,
                       bool grouped, std::vector<PassRun>& runs);
 
-// Fills an instance from a model matrix, its normal matrix and a colour.
-void writeInstance(InstanceData& out, const Mat4& model, const glm::mat3& normal, const Vec4& tint);
+// Fills an instance from a model matrix, its normal matrix, a colour and its
+// first joint matrix (-1 for none).
+void writeInstance(InstanceData& out, const Mat4& model, const glm::mat3& normal, const Vec4& tint,
+                   float jointBase = -1.f);
 
 }  // namespace tq::render

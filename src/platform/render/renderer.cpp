@@ -17,6 +17,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/anim/skeleton.h"
 #include "platform/engine/game_object.h"
 #include "platform/render/camera.h"
 #include "platform/render/debug_line_pass.h"
@@ -173,6 +174,14 @@ void Renderer::setScreenSize(int width, int height) {
 // --- [frame] ---------------------------------------------------------------------
 
 void Renderer::render(Engine& engine) {
+    if (drawEveryFrame_) {
+        drawNow(engine);
+        return;
+    }
+    debugLines_.clear();  // guide lines last a frame, drawn or not
+}
+
+void Renderer::drawNow(Engine& engine) {
     if (!gpu_) {
         debugLines_.clear();
         return;
@@ -309,17 +318,18 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
     const Mat4 viewProj = projection * view;
     const Vec3 eye = camera.position();
     const Frustum frustum = Frustum::fromMatrix(regionCrop(camera) * viewProj);
-    for (MeshRenderer* r : scene.renderers) {
+    for (std::size_t ri = 0; ri < scene.renderers.size(); ++ri) {
+        MeshRenderer* r = scene.renderers[ri];
         if (!r->isActiveAndEnabled() || !r->mesh || r->mesh->vertexCount() == 0) continue;
         if (!(camera.cullingMask & (1u << r->gameObject().layer()))) continue;
         const Mat4 model = r->transform().localToWorldMatrix();
-        const Bounds box = r->mesh->bounds().transformed(model);
+        const Bounds box = r->mesh->poseBounds().transformed(model);
         if (!frustum.intersects(box)) {
             ++stats_.objectsCulled;
             continue;
         }
         const glm::mat3 m3(model);
-        pass.items.push_back({r, model, glm::transpose(glm::inverse(m3)),
+        pass.items.push_back({r, scene.jointBase[ri], model, glm::transpose(glm::inverse(m3)),
                               glm::length(box.center() - eye), glm::determinant(m3) < 0.f});
     }
     const int visible = static_cast<int>(pass.items.size());
@@ -413,6 +423,9 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, gpu.shadowMap.depthTexture);
     glBindSampler(2, 0);  // the texture's own compare mode, not a sampler's
+    glActiveTexture(GL_TEXTURE0 + kJointTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, gpu.jointTexture);
+    glBindSampler(kJointTextureUnit, 0);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -465,7 +478,8 @@ void Renderer::drawObjects(Pass& pass, const WaterView& water) {
     pass.instances.resize(pass.draws.size());
     for (std::size_t i = 0; i < pass.draws.size(); ++i) {
         const PassDraw& d = pass.draws[i];
-        writeInstance(pass.instances[i], d.item->model, d.item->normalMatrix, d.material->color());
+        writeInstance(pass.instances[i], d.item->model, d.item->normalMatrix, d.material->color(),
+                      d.item->jointBase);
     }
     gpu.uploadInstances(pass.instances.data(), pass.instances.size());
 
@@ -563,7 +577,8 @@ bool Renderer::drawShadowMap(const Camera& camera, const FrameScene& scene) {
     auto& casters = scene_->casters;
     casters.clear();
     std::uint32_t order = 0;
-    for (const MeshRenderer* mr : scene.renderers) {
+    for (std::size_t ri = 0; ri < scene.renderers.size(); ++ri) {
+        const MeshRenderer* mr = scene.renderers[ri];
         if (!mr->isActiveAndEnabled() || !mr->castShadows || !mr->mesh ||
             mr->mesh->vertexCount() == 0)
             continue;
@@ -572,8 +587,8 @@ bool Renderer::drawShadowMap(const Camera& camera, const FrameScene& scene) {
             [](const auto& m) { return m && !m->transparent && m->shader() != Shader::Sky; });
         if (!solid) continue;
         const Mat4 model = mr->transform().localToWorldMatrix();
-        if (!frustum.intersects(mr->mesh->bounds().transformed(model))) continue;
-        casters.push_back({mr, model, order++});
+        if (!frustum.intersects(mr->mesh->poseBounds().transformed(model))) continue;
+        casters.push_back({mr, model, order++, scene.jointBase[ri]});
     }
     if (settings_.instancing)
         std::sort(casters.begin(), casters.end(), [](const auto& a, const auto& b) {
@@ -583,7 +598,8 @@ bool Renderer::drawShadowMap(const Camera& camera, const FrameScene& scene) {
     auto& instances = scene_->casterInstances;
     instances.resize(casters.size());
     for (std::size_t i = 0; i < casters.size(); ++i)
-        writeInstance(instances[i], casters[i].model, glm::mat3(1.f), Vec4(1.f));
+        writeInstance(instances[i], casters[i].model, glm::mat3(1.f), Vec4(1.f),
+                      casters[i].jointBase);
 
     GpuTarget& map = gpu.shadowTarget(size);
     glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
@@ -598,6 +614,9 @@ bool Renderer::drawShadowMap(const Camera& camera, const FrameScene& scene) {
     glPolygonOffset(1.5f, 2.f);
     glUseProgram(gpu.shadow.id);
     glUniformMatrix4fv(gpu.shadow.lightViewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glActiveTexture(GL_TEXTURE0 + kJointTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, gpu.jointTexture);
+    glBindSampler(kJointTextureUnit, 0);
     gpu.uploadInstances(instances.data(), instances.size());
     for (std::size_t i = 0; i < casters.size();) {
         std::size_t j = i + 1;
@@ -702,7 +721,8 @@ bool saveScreenshot(Engine& engine, const std::filesystem::path& file) {
                            "a screenshot is asked for at start-up)");
         return false;
     }
-    if (r->framesRendered() == 0) r->render(engine);
+    // Drawn now when no frame was, or when frames are drawn only for captures.
+    if (r->framesRendered() == 0 || !r->drawsEveryFrame()) r->drawNow(engine);
     std::string error;
     if (!writePng(r->readScreen(), file, &error)) {
         engine.log().error("no screenshot \"" + file.string() + "\": " + error);
@@ -716,6 +736,24 @@ bool saveScreenshot(Engine& engine, const std::filesystem::path& file) {
 
 void Renderer::gather(const Engine& engine, FrameScene& s) {
     engine.findObjectsOfType(s.renderers);
+    // Every posed skinned renderer's joints, once for all the frame's passes.
+    s.jointRows.clear();
+    s.jointBase.assign(s.renderers.size(), -1.f);
+    for (std::size_t i = 0; i < s.renderers.size(); ++i) {
+        const MeshRenderer* r = s.renderers[i];
+        if (!r->mesh || !r->mesh->skinned() || !r->jointMatrices || r->jointMatrices->empty() ||
+            !r->isActiveAndEnabled())
+            continue;
+        const std::vector<Mat4>& joints = *r->jointMatrices;
+        const std::size_t count = std::min<std::size_t>(joints.size(), anim::kMaxJoints);
+        s.jointBase[i] = static_cast<float>(s.jointRows.size() / 12);
+        for (std::size_t j = 0; j < count; ++j) {
+            const Mat4& m = joints[j];
+            for (int row = 0; row < 3; ++row)
+                s.jointRows.insert(s.jointRows.end(), {m[0][row], m[1][row], m[2][row], m[3][row]});
+        }
+    }
+    if (gpu_) gpu_->uploadJoints(s.jointRows);
     engine.findObjectsOfType(s.lights);
     s.sun = nullptr;
     s.pointLights.clear();

@@ -133,8 +133,15 @@ class Renderer : public System {
     RenderSettings& settings() { return settings_; }
     const RenderSettings& settings() const { return settings_; }
 
-    // The frame: cameras, widgets, window.
+    // The frame: cameras, widgets, window; in the render phase only while
+    // drawing every frame.
     void render(Engine& engine) override;
+    // Every frame (a window's way), or only what drawNow() asks for: a
+    // headless run draws just the frames it captures.
+    void setDrawEveryFrame(bool every) { drawEveryFrame_ = every; }
+    bool drawsEveryFrame() const { return drawEveryFrame_; }
+    // Draws the scene as it stands, between frames (for a capture).
+    void drawNow(Engine& engine);
     // A new scene starts from the default sky, fog and ambient light.
     void sceneUnloading(Engine& engine) override;
     // One camera now, into its target (see Camera::render).
@@ -206,6 +213,7 @@ class Renderer : public System {
     int screenWidth_ = 1280;
     int screenHeight_ = 720;
     std::uint64_t framesRendered_ = 0;
+    bool drawEveryFrame_ = true;
     std::string error_;
     std::string contextVersion_;
     int gpuTextureSize_ = 8192;

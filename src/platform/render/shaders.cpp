@@ -1,9 +1,31 @@
 // The renderer's shaders. They stay inside GLSL ES 3.00 so that phones can
-// build them; only the #version line differs per platform (gpu.cpp).
+// build them; only the #version line differs per platform (gpu.cpp). A line
+// `#include "NAME"` stands for the chunk kNameChunk.
 
 #include "platform/render/gpu.h"
 
 namespace tq::render::shaders {
+
+// Spliced into the scene and water fragment shaders where they say
+// `#include "fog"` (gpu.cpp), so both fade into the same fog.
+const char* const kFogChunk = R"(
+uniform int uFogMode;           // 0 none, 1 linear, 2 exp, 3 exp squared
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;        // start, end, density
+
+// What is left of `color` seen `dist` metres away through the fog.
+vec3 applyFog(vec3 color, float dist) {
+    if (uFogMode == 0) return color;
+    float keep;
+    if (uFogMode == 1)
+        keep = clamp((uFogParams.y - dist) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);
+    else if (uFogMode == 2)
+        keep = exp(-uFogParams.z * dist);
+    else
+        keep = exp(-(uFogParams.z * dist) * (uFogParams.z * dist));
+    return mix(uFogColor, color, keep);
+}
+)";
 
 const char* const kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -14,6 +36,29 @@ layout(location = 3) in vec4 aColor;
 layout(location = 4) in mat4 iModel;
 layout(location = 8) in mat3 iNormalMatrix;
 layout(location = 11) in vec4 iTint;
+// Skinned meshes: up to four joints a vertex, their matrices in the frame's
+// joint texture (three texels a matrix, its rows; 256 matrices a row of
+// texels) from the instance's first one on; a rigid instance has -1.
+layout(location = 12) in float iJointBase;
+layout(location = 13) in vec4 aJoints;
+layout(location = 14) in vec4 aWeights;
+uniform highp sampler2D uJoints;
+mat4 jointMatrix(float base, float joint) {
+    int i = int(base + joint + 0.5);
+    ivec2 p = ivec2((i % 256) * 3, i / 256);
+    vec4 r0 = texelFetch(uJoints, p, 0);
+    vec4 r1 = texelFetch(uJoints, p + ivec2(1, 0), 0);
+    vec4 r2 = texelFetch(uJoints, p + ivec2(2, 0), 0);
+    return mat4(vec4(r0.x, r1.x, r2.x, 0.0), vec4(r0.y, r1.y, r2.y, 0.0),
+                vec4(r0.z, r1.z, r2.z, 0.0), vec4(r0.w, r1.w, r2.w, 1.0));
+}
+mat4 skinMatrix() {
+    if (iJointBase < 0.0) return mat4(1.0);
+    return jointMatrix(iJointBase, aJoints.x) * aWeights.x +
+           jointMatrix(iJointBase, aJoints.y) * aWeights.y +
+           jointMatrix(iJointBase, aJoints.z) * aWeights.z +
+           jointMatrix(iJointBase, aJoints.w) * aWeights.w;
+}
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 out vec3 vWorldPos;
@@ -23,9 +68,10 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vClip;
 void main() {
-    vec4 world = iModel * vec4(aPosition, 1.0);
+    mat4 skin = skinMatrix();
+    vec4 world = iModel * (skin * vec4(aPosition, 1.0));
     vWorldPos = world.xyz;
-    vNormal = iNormalMatrix * aNormal;
+    vNormal = iNormalMatrix * (mat3(skin) * aNormal);
     vUv = aUv;
     vColor = iTint * aColor;
     vClip = uViewProj * world;
@@ -53,9 +99,7 @@ uniform int uPointCount;
 uniform vec4 uPointPosRange[4];
 uniform vec3 uPointColor[4];
 uniform vec3 uCameraPos;
-uniform int uFogMode;           // 0 none, 1 linear, 2 exp, 3 exp squared
-uniform vec3 uFogColor;
-uniform vec3 uFogParams;        // start, end, density
+#include "fog"
 uniform sampler2D uReflectionTex;
 uniform float uReflectionStrength;
 uniform highp sampler2DShadow uShadowMap;
@@ -102,17 +146,7 @@ void main() {
         vec2 screen = vClip.xy / vClip.w * 0.5 + 0.5;
         color = mix(color, texture(uReflectionTex, screen).rgb, uReflectionStrength);
     }
-    if (uFogMode != 0) {
-        float dist = length(vWorldPos - uCameraPos);
-        float keep;
-        if (uFogMode == 1)
-            keep = clamp((uFogParams.y - dist) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);
-        else if (uFogMode == 2)
-            keep = exp(-uFogParams.z * dist);
-        else
-            keep = exp(-(uFogParams.z * dist) * (uFogParams.z * dist));
-        color = mix(uFogColor, color, keep);
-    }
+    color = applyFog(color, length(vWorldPos - uCameraPos));
     fragColor = vec4(color, base.a);
 }
 )";
@@ -188,8 +222,31 @@ void main() {
 const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 4) in mat4 iModel;
+// Skinned meshes: up to four joints a vertex, their matrices in the frame's
+// joint texture (three texels a matrix, its rows; 256 matrices a row of
+// texels) from the instance's first one on; a rigid instance has -1.
+layout(location = 12) in float iJointBase;
+layout(location = 13) in vec4 aJoints;
+layout(location = 14) in vec4 aWeights;
+uniform highp sampler2D uJoints;
+mat4 jointMatrix(float base, float joint) {
+    int i = int(base + joint + 0.5);
+    ivec2 p = ivec2((i % 256) * 3, i / 256);
+    vec4 r0 = texelFetch(uJoints, p, 0);
+    vec4 r1 = texelFetch(uJoints, p + ivec2(1, 0), 0);
+    vec4 r2 = texelFetch(uJoints, p + ivec2(2, 0), 0);
+    return mat4(vec4(r0.x, r1.x, r2.x, 0.0), vec4(r0.y, r1.y, r2.y, 0.0),
+                vec4(r0.z, r1.z, r2.z, 0.0), vec4(r0.w, r1.w, r2.w, 1.0));
+}
+mat4 skinMatrix() {
+    if (iJointBase < 0.0) return mat4(1.0);
+    return jointMatrix(iJointBase, aJoints.x) * aWeights.x +
+           jointMatrix(iJointBase, aJoints.y) * aWeights.y +
+           jointMatrix(iJointBase, aJoints.z) * aWeights.z +
+           jointMatrix(iJointBase, aJoints.w) * aWeights.w;
+}
 uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * (iModel * vec4(aPosition, 1.0)); }
+void main() { gl_Position = uLightViewProj * (iModel * (skinMatrix() * vec4(aPosition, 1.0))); }
 )";
 
 const char* const kShadowFragment = R"(

@@ -40,9 +40,7 @@ uniform vec3 uLightDir;         // the way the sun's light travels
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
-uniform int uFogMode;           // 0 none, 1 linear, 2 exp, 3 exp squared
-uniform vec3 uFogColor;
-uniform vec3 uFogParams;        // start, end, density
+#include "fog"
 uniform sampler2D uReflectionTex;
 uniform float uReflectionStrength;  // reflection at a grazing view; < 0: no texture
 uniform float uFresnel;             // reflection looking straight down
@@ -83,17 +81,7 @@ void main() {
     vec3 color = mix(body, reflected, clamp(amount, 0.0, 1.0));
     color += uLightColor * 0.8 * pow(max(dot(reflect(-toEye, n), -uLightDir), 0.0), 120.0);
 
-    if (uFogMode != 0) {
-        float dist = length(vWorldPos - uCameraPos);
-        float keep;
-        if (uFogMode == 1)
-            keep = clamp((uFogParams.y - dist) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);
-        else if (uFogMode == 2)
-            keep = exp(-uFogParams.z * dist);
-        else
-            keep = exp(-(uFogParams.z * dist) * (uFogParams.z * dist));
-        color = mix(uFogColor, color, keep);
-    }
+    color = applyFog(color, length(vWorldPos - uCameraPos));
     fragColor = vec4(color, uColor.a);
 }
 )";

@@ -93,6 +93,7 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.repeat) break;
+            input.noteDevice(Input::Device::KeyboardMouse);
             bool down = e.type == SDL_KEYDOWN;
             std::string name = SDL_GetKeyName(e.key.keysym.sym);
             if (name.empty()) break;
@@ -122,6 +123,7 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
         }
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            input.noteDevice(Input::Device::KeyboardMouse);
             if (mouseFingerDown_)
                 input.touchMove(Touch::kMouseFinger,
                                 {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
@@ -135,6 +137,7 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            input.noteDevice(Input::Device::KeyboardMouse);
             const Vec2 at{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
             if (e.button.button == SDL_BUTTON_LEFT) {
                 const bool down = e.type == SDL_MOUSEBUTTONDOWN;
@@ -169,6 +172,7 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
+            input.noteDevice(Input::Device::Gamepad);
             if (const char* n = padButtonName(e.cbutton.button))
                 e.type == SDL_CONTROLLERBUTTONDOWN ? input.press(n) : input.release(n);
             break;

@@ -31,6 +31,7 @@ class TouchPad : public Component, public ui::PointerHandler {
     void pointerDown(const ui::PointerEvent& e) override;
     void pointerDrag(const ui::PointerEvent& e) override;
     void pointerUp(const ui::PointerEvent& e) override;
+    bool takesMouse() const override { return !ignoreMouse; }
 
   protected:
     void onCreate() override;

@@ -24,6 +24,9 @@ class PointerHandler {
     // Every frame the pointer moves while held.
     virtual void pointerDrag(const PointerEvent&) {}
     virtual void pointerUp(const PointerEvent&) {}
+    // A mouse press this handler takes is the handler's alone: the game does
+    // not also read it as the fire button (see Input::claimMouse).
+    virtual bool takesMouse() const { return true; }
 };
 
 }  // namespace tq::ui

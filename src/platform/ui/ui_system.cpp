@@ -223,6 +223,16 @@ void UiSystem::routePointers() {
     }
 }
 
+void UiSystem::inputSampled(Engine&) {
+    Input& in = engine_.input();
+    for (const Touch& t : in.touches()) {
+        if (t.id != Touch::kMouseFinger || t.phase != Touch::Phase::Began) continue;
+        // Modal canvases and the widgets' order decide here as in routing.
+        Handler h = handlerFor(hitTest(t.position));
+        if (h.handler && h.handler->takesMouse()) in.claimMouse();
+    }
+}
+
 void UiSystem::simulate(Engine&) { routePointers(); }
 
 // --- drawing ------------------------------------------------------------------------

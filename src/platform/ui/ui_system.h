@@ -89,6 +89,9 @@ class UiSystem : public System, public DrawListSource {
     std::uint64_t layoutsMade() const { return layoutsMade_; }
     std::uint64_t drawListsMade() const { return drawListsMade_; }
 
+    // A mouse press landing on a widget that takes it is claimed before the
+    // game reads the frame's input.
+    void inputSampled(Engine&) override;
     void simulate(Engine&) override;
     void render(Engine&) override;
     void sceneUnloading(Engine&) override { captures_.clear(); }

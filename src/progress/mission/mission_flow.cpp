@@ -13,9 +13,6 @@
 namespace tq {
 
 namespace {
-void setShown(const Ref<GameObject>& o, bool shown) {
-    if (o) o->setActive(shown);
-}
 bool shown(const Ref<GameObject>& o) { return o && o->activeSelf(); }
 }  // namespace
 

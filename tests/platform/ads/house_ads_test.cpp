@@ -130,6 +130,20 @@ TEST_F(House, NoFillEndsInterstitialsAsOneFailedLoad) {
     EXPECT_EQ(house->topCard(), "") << "no video either: nothing filled";
 }
 
+TEST_F(House, NoFillShowsNoBanners) {
+    ads::HouseAdSettings s;
+    s.fill = false;
+    install(s);
+    AdsManager& m = coordinator();
+    frames(40);
+    m.ShowSmallBanner();
+    m.ShowLargeBanner();
+    frames(40);
+    EXPECT_EQ(engine.find("HouseBannerSmall"), nullptr);
+    EXPECT_EQ(engine.find("HouseBannerLarge"), nullptr);
+    EXPECT_EQ(logged->count("banner ad failed to load: code 3: No fill."), 1u);
+}
+
 TEST_F(House, ASeededRunAnswersInTheSameFrameEveryTime) {
     auto loadFrame = [] {
         Engine e;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -306,6 +308,7 @@ struct Condition {
     bool keptUnchanged;    // the file's bytes are exactly as before
     bool writesLast;       // a write is there on the next open
     const char* logLine;   // the one line logged; nullptr for none
+    const char* folder = nullptr;  // the store's folder inside the test's; nullptr: that one
 };
 
 void zeroBytes(const fs::path& d) { std::ofstream(d / SqliteStore::kFileName); }
@@ -364,6 +367,23 @@ void olderLayout(const fs::path& d) {
         "ROWID; INSERT INTO kv VALUES('Coins', 250)");
 }
 void folderInPlace(const fs::path& d) { fs::create_directory(d / SqliteStore::kFileName); }
+// Coins = 300 only in the journal: a run killed after its write, and the
+// journal's shared-memory file gone since (it is made afresh on the next open).
+void journalOnly(const fs::path& d) {
+    ourStore(d);
+    const pid_t child = fork();
+    if (child == 0) {
+        Log quiet;
+        auto* s = new SqliteStore(d, quiet);  // never closed: the kill ends it
+        s->setInt("Coins", 300);
+        raise(SIGKILL);
+        _exit(3);
+    }
+    waitpid(child, nullptr, 0);
+    fs::path shm = d / SqliteStore::kFileName;
+    shm += "-shm";
+    fs::remove(shm);
+}
 
 const Condition kConditions[] = {
     {"ZeroBytes", zeroBytes, {}, 0, false, false, true, nullptr},
@@ -382,6 +402,10 @@ const Condition kConditions[] = {
      "cannot be written"},
     {"HeldByAnotherProgram", ourStore, {.lockedByOther = true}, 0, false, true, false,
      "in use by another program"},
+    {"ReadOnlyFolderWithTheLatestInItsJournal", journalOnly, {.folderReadOnly = true}, 300, false,
+     true, false, "cannot be written"},
+    {"ReadOnlyFolderNamedWithUriCharacters", ourStore, {.folderReadOnly = true}, 250, false, true,
+     false, "cannot be written", "saves #1?x=%41"},
 };
 
 struct Outcome {
@@ -419,8 +443,10 @@ class OddStoreFile : public Store, public ::testing::WithParamInterface<Conditio
 
 TEST_P(OddStoreFile, IsLoadedKeptOrMovedAsItDeserves) {
     const Condition& c = GetParam();
-    c.make(dir);
-    const fs::path f = file();
+    const fs::path home = c.folder ? dir / c.folder : dir;
+    fs::create_directories(home);
+    c.make(home);
+    const fs::path f = home / SqliteStore::kFileName;
     const bool root = geteuid() == 0;
     const passwd* nobody = getpwnam("nobody");
     if (root && !nobody) GTEST_SKIP() << "no unprivileged user to drop to";
@@ -428,17 +454,19 @@ TEST_P(OddStoreFile, IsLoadedKeptOrMovedAsItDeserves) {
     const gid_t gid = root ? nobody->pw_gid : getegid();
     // The running user owns the folder and file unless told otherwise.
     chmod(dir.c_str(), 0755);
+    chmod(home.c_str(), 0755);
     if (root) {
         chown(dir.c_str(), uid, gid);
-        for (const auto& e : fs::directory_iterator(dir)) chown(e.path().c_str(), uid, gid);
+        chown(home.c_str(), uid, gid);
+        for (const auto& e : fs::directory_iterator(home)) chown(e.path().c_str(), uid, gid);
     }
     if (c.access.fileReadOnly) {
         chown(f.c_str(), 0, 0);
         chmod(f.c_str(), 0444);
     }
     if (c.access.folderReadOnly) {
-        chown(dir.c_str(), 0, 0);
-        chmod(dir.c_str(), 0555);
+        chown(home.c_str(), 0, 0);
+        chmod(home.c_str(), 0555);
     }
     sqlite3* holder = nullptr;
     if (c.access.lockedByOther) {
@@ -458,7 +486,7 @@ TEST_P(OddStoreFile, IsLoadedKeptOrMovedAsItDeserves) {
     if (child == 0) {
         close(pipeFd[0]);
         if (root && (setgid(gid) != 0 || setuid(uid) != 0)) _exit(4);
-        const Outcome o = observe(dir);
+        const Outcome o = observe(home);
         const bool sent = write(pipeFd[1], &o, sizeof o) == static_cast<ssize_t>(sizeof o);
         _exit(sent ? 0 : 5);
     }
@@ -472,6 +500,7 @@ TEST_P(OddStoreFile, IsLoadedKeptOrMovedAsItDeserves) {
         sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(holder);
     }
+    chmod(home.c_str(), 0755);
     ASSERT_TRUE(got && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 
     EXPECT_EQ(o.coins, c.loadedCoins);
@@ -567,6 +596,261 @@ TEST_F(Store, TooLongATextIsRefused) {
     EXPECT_EQ(logged->count("over the 65536-byte limit"), 1u);
     s.setString("DailyBonus", std::string(SqliteStore::kMaxTextBytes, 'y'));
     EXPECT_EQ(s.getString("DailyBonus").size(), SqliteStore::kMaxTextBytes);
+}
+
+// --- while the game runs: locks, a full disk, the file going away ----------------
+
+// Another program holds the write lock (as an editor or a backup tool would):
+// writes return at once and stay pending, and a later frame writes them.
+TEST_F(Store, AnotherProgramsLockIsNeverWaitedFor) {
+    SqliteStore s(dir, log);
+    s.setInt("Coins", 1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 40; ++i) s.setInt("Coins", 100 + i);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Waiting for the lock (as a busy timeout does) takes 40 times its wait.
+    EXPECT_LT(seconds, 2.0) << "the writes waited for the lock";
+    EXPECT_EQ(s.getInt("Coins", 0), 139);
+    EXPECT_EQ(s.pendingWrites(), 1u);
+    EXPECT_FALSE(s.allWritten());
+    EXPECT_EQ(logged->lines().size(), 1u);
+    EXPECT_TRUE(logged->contains("database is locked"));
+    s.retryPending();
+    EXPECT_EQ(s.pendingWrites(), 1u) << "still held";
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    s.retryPending();
+    EXPECT_TRUE(s.allWritten());
+    s.close();
+    SqliteStore again(dir, log);
+    EXPECT_EQ(again.getInt("Coins", 0), 139);
+    EXPECT_EQ(logged->lines().size(), 1u);
+}
+
+// Held at open: the run starts on memory and joins the file when it is let
+// go; what the run set wins over what the file held.
+TEST_F(Store, AFileHeldAtOpenIsJoinedWhenLetGo) {
+    ourStore(dir);
+    sql(file(), "INSERT INTO kv VALUES('level', 2)");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                           "INSERT INTO kv VALUES('held', 1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    SqliteStore s(dir, log);
+    EXPECT_FALSE(s.persistent());
+    s.setInt("level", 7);
+    s.retryPending();
+    EXPECT_FALSE(s.persistent());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    s.retryPending();
+    EXPECT_TRUE(s.persistent());
+    EXPECT_EQ(s.getInt("Coins", 0), 250) << "the file's progress joins the run";
+    EXPECT_EQ(s.getInt("level", 0), 7) << "the run's own value wins";
+    EXPECT_TRUE(s.allWritten());
+    EXPECT_EQ(logged->count("in use by another program"), 1u);
+    EXPECT_EQ(logged->lines().size(), 1u);
+    s.close();
+    SqliteStore again(dir, log);
+    EXPECT_EQ(again.getInt("Coins", 0), 250);
+    EXPECT_EQ(again.getInt("level", 0), 7);
+}
+
+// What a child process saw, handed back through a pipe.
+struct FullDiskOutcome {
+    int coinsAtOpen = -1;
+    bool persistent = false;
+    std::size_t pendingWhileFull = 0;
+    std::size_t pendingWithRoom = 99;
+    int lines = 0;
+    char firstLine[512] = {};
+};
+
+// A nearly full disk at start, as a file-size limit makes it: the journal's
+// shared-memory file (32 KiB) cannot be sized, and no page can be added to
+// the journal. The progress is read all the same (the journal's too), and
+// writes are retried until there is room.
+TEST_F(Store, ANearlyFullDiskAtStartLoadsTheProgressAndSavesLater) {
+    journalOnly(dir);  // Coins = 300 in the journal, no -shm
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFd[0]);
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        FullDiskOutcome o;
+        Log childLog;
+        auto childLogged = std::make_shared<CaptureSink>();
+        childLog.addSink(childLogged);
+        {
+            SqliteStore s(dir, childLog);
+            o.coinsAtOpen = s.getInt("Coins", 0);
+            o.persistent = s.persistent();
+            s.setInt("level", 7);
+            s.retryPending();
+            o.pendingWhileFull = s.pendingWrites();
+            o.lines = static_cast<int>(childLogged->lines().size());
+            if (!childLogged->lines().empty())
+                std::snprintf(o.firstLine, sizeof o.firstLine, "%s",
+                              childLogged->lines()[0].text.c_str());
+            limit.rlim_cur = unlimited;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            s.retryPending();
+            o.pendingWithRoom = s.pendingWrites();
+        }
+        const bool sent = write(pipeFd[1], &o, sizeof o) == static_cast<ssize_t>(sizeof o);
+        _exit(sent ? 0 : 5);
+    }
+    close(pipeFd[1]);
+    FullDiskOutcome o;
+    const bool got = read(pipeFd[0], &o, sizeof o) == static_cast<ssize_t>(sizeof o);
+    close(pipeFd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(got && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(o.coinsAtOpen, 300) << o.firstLine;
+    EXPECT_TRUE(o.persistent);
+    EXPECT_EQ(o.pendingWhileFull, 1u);
+    EXPECT_EQ(o.pendingWithRoom, 0u);
+    EXPECT_NE(std::string(o.firstLine).find("no room for its shared-memory file"),
+              std::string::npos)
+        << o.firstLine;
+    EXPECT_EQ(o.lines, 2) << "the open, and the first refused write";
+    SqliteStore again(dir, log);
+    EXPECT_EQ(again.getInt("Coins", 0), 300);
+    EXPECT_EQ(again.getInt("level", 0), 7);
+}
+
+struct GoneFile {
+    const char* name;
+    void (*act)(const fs::path& file);
+    bool keepsOthersKeys;  // the file now at the path had keys of its own
+};
+
+void deleteIt(const fs::path& f) { fs::remove(f); }
+void moveAnotherOver(const fs::path& f) {
+    const fs::path other = f.parent_path() / "other.db";
+    sql(other, "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value); "
+               "INSERT INTO kv VALUES('Other', 1)");
+    fs::rename(other, f);
+}
+void moveItAway(const fs::path& f) { fs::rename(f, f.parent_path() / "backup.db"); }
+
+class FileGoneWhileRunning : public Store, public ::testing::WithParamInterface<GoneFile> {};
+
+TEST_P(FileGoneWhileRunning, IsNoticedAndWrittenAfresh) {
+    SqliteStore s(dir, log);
+    s.setInt("Coins", 5);
+    s.setString("DailyBonus", "3/14/2023 3:50:00 PM");
+    GetParam().act(file());
+    s.retryPending();  // a later frame, no write of its own
+    EXPECT_TRUE(fs::exists(file()));
+    EXPECT_EQ(logged->count("was deleted or replaced while the game ran"), 1u);
+    s.setInt("level", 7);
+    s.setInt("level", 8);
+    EXPECT_TRUE(s.allWritten());
+    EXPECT_EQ(logged->lines().size(), 1u);
+    s.close();
+    SqliteStore again(dir, log);
+    EXPECT_EQ(again.getInt("Coins", 0), 5);
+    EXPECT_EQ(again.getString("DailyBonus"), "3/14/2023 3:50:00 PM");
+    EXPECT_EQ(again.getInt("level", 0), 8);
+    EXPECT_EQ(again.hasKey("Other"), GetParam().keepsOthersKeys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, FileGoneWhileRunning,
+                         ::testing::Values(GoneFile{"Deleted", deleteIt, false},
+                                           GoneFile{"MovedAway", moveItAway, false},
+                                           GoneFile{"AnotherFileMovedOverIt", moveAnotherOver,
+                                                    true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// --- keys ------------------------------------------------------------------------
+
+struct BadKey {
+    const char* name;
+    std::string key;
+    const char* logLine;
+};
+
+class RefusedKey : public Store, public ::testing::WithParamInterface<BadKey> {};
+
+TEST_P(RefusedKey, IsNotStoredAndSaidOnce) {
+    const std::string& key = GetParam().key;
+    {
+        SqliteStore s(dir, log);
+        s.setInt(key, 5);
+        s.setString(key, "x");
+        s.setInt(key, 6);
+        EXPECT_FALSE(s.hasKey(key));
+        EXPECT_FALSE(s.hasKey("Coins")) << "a NUL must not make it its prefix";
+        EXPECT_TRUE(s.allWritten());
+    }
+    EXPECT_EQ(logged->lines().size(), 1u);
+    EXPECT_TRUE(logged->contains(GetParam().logLine));
+    SqliteStore again(dir, log);
+    EXPECT_TRUE(again.values().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, RefusedKey,
+    ::testing::Values(BadKey{"NulByte", std::string("Coins\0Extra", 11), "holds a NUL byte"},
+                      BadKey{"LeadingNul", std::string("\0Coins", 6), "holds a NUL byte"},
+                      BadKey{"OverTheLimit", "Coins" + std::string(SqliteStore::kMaxKeyBytes, 'k'),
+                             "over the 256-byte limit"},
+                      BadKey{"TenMegabytes", std::string(10 << 20, 'k'), "over the 256-byte limit"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Store, AKeyAtTheLimitIsKept) {
+    const std::string key(SqliteStore::kMaxKeyBytes, 'k');
+    { SqliteStore(dir, log).setInt(key, 3); }
+    SqliteStore again(dir, log);
+    EXPECT_EQ(again.getInt(key, 0), 3);
+    EXPECT_TRUE(logged->lines().empty());
+}
+
+// --- reminders -------------------------------------------------------------------
+
+TEST_F(Store, RemindersSurviveReopeningAndAFullDisk) {
+    const std::vector<StoredReminder> list{
+        {1, 1'700'000'000, "channel_id", "Timberline Quarry", "Come back\tand hunt"},
+        {INT32_MAX, StoredReminder::kLatest, "", "", ""}};
+    {
+        SqliteStore s(dir, log, {.maxPageCount = 3});
+        for (int i = 0; i < 8; ++i) s.setString("big" + std::to_string(i), std::string(2000, 'q'));
+        s.setReminders(list);
+        EXPECT_FALSE(s.allWritten());
+        EXPECT_EQ(s.reminders(), list);
+        s.setMaxPageCount(100000);
+        s.retryPending();
+        EXPECT_TRUE(s.allWritten());
+    }
+    SqliteStore again(dir, log);
+    EXPECT_EQ(again.reminders(), list);
+}
+
+TEST_F(Store, RemindersOutOfRangeInTheFileAreSkipped) {
+    { SqliteStore s(dir, log); }
+    sql(file(), "INSERT INTO reminders VALUES(5, 1700000000, 'c', 't', 'x'), "
+                "(2147483648, 1700000000, 'c', 't', 'x'), (0, 1700000000, 'c', 't', 'x'), "
+                "(6, 9000000000000000000, 'c', 't', 'x'), (7, -1, 'c', 't', 'x')");
+    SqliteStore s(dir, log);
+    ASSERT_EQ(s.reminders().size(), 1u);
+    EXPECT_EQ(s.reminders()[0].id, 5);
+    EXPECT_EQ(logged->count("4 reminder(s) with an id or time out of range"), 1u);
 }
 
 // --- where it lives ------------------------------------------------------------

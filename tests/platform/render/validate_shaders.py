@@ -4,7 +4,8 @@ game puts in front of it on a phone, passes the Khronos reference compiler
 (glslangValidator), so a phone driver's stricter compiler finds nothing new.
 
 Shader sources are the raw string literals assigned to names ending in
-Vertex or Fragment (kSceneVertex, kWaterFragment, ...) under src/."""
+Vertex or Fragment (kSceneVertex, kWaterFragment, ...) under src/; a line
+`#include "NAME"` in one is replaced by the chunk kNameChunk, as gpu.cpp does."""
 import pathlib
 import re
 import shutil
@@ -16,6 +17,8 @@ import tempfile
 ES_HEADER = "#version 300 es\nprecision highp float;\nprecision highp int;\n"
 SOURCE = re.compile(r'const\s+char\s*\*\s*const\s+(k\w*?(Vertex|Fragment))\s*=\s*R"\((.*?)\)"',
                     re.S)
+CHUNK = re.compile(r'const\s+char\s*\*\s*const\s+k(\w+?)Chunk\s*=\s*R"\((.*?)\)"', re.S)
+INCLUDE = re.compile(r'^#include "(\w+)"$', re.M)
 
 
 def main(root: pathlib.Path) -> int:
@@ -25,9 +28,21 @@ def main(root: pathlib.Path) -> int:
               "(scripts/install-deps.sh does)")
         return 1
     found = []
+    chunks = {}
     for path in sorted((root / "src").rglob("*.cpp")):
-        for m in SOURCE.finditer(path.read_text()):
+        text = path.read_text()
+        for m in CHUNK.finditer(text):
+            chunks[m.group(1).lower()] = m.group(2)
+        for m in SOURCE.finditer(text):
             found.append((path.relative_to(root), m.group(1), m.group(2), m.group(3)))
+
+    def splice(match):
+        name = match.group(1)
+        if name not in chunks:
+            raise SystemExit(f'#include "{name}": no chunk k{name.capitalize()}Chunk under src/')
+        return chunks[name]
+
+    found = [(path, name, stage, INCLUDE.sub(splice, body)) for path, name, stage, body in found]
     if not found:
         print("no shader sources found under src/")
         return 1

@@ -1,5 +1,8 @@
 #include "combat/combat_fixture.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace tq::test {
 namespace {
 
@@ -41,6 +44,63 @@ INSTANTIATE_TEST_SUITE_P(Stored, WeaponNo,
                          [](const auto& p) {
                              return (p.param.stored < 0 ? "minus" : "") + std::to_string(std::abs(p.param.stored));
                          });
+
+// --- changing weapons: what the shop has not sold is not carried -----------------
+
+struct ChangeCase {
+    const char* name;
+    std::vector<int> bought;  // of the shop's positions 2..6
+    int stored;               // "WeaponNo": in hand at the start
+    const char* input;        // a key or button tapped; "wheel": one notch of the wheel
+    int inHand;               // afterwards
+};
+
+class WeaponChange : public CombatTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(WeaponChange, PassesOverWeaponsNotBought) {
+    const ChangeCase& c = GetParam();
+    const char* keys[] = {"lockmp5", "lockShotgun", "lockAk47", "lockm4", "lockSniper"};
+    for (int position : c.bought) engine.store().setInt(keys[position - 2], 1);
+    engine.store().setInt("WeaponNo", c.stored);
+    enterScene(5);
+    WeaponRack* rack = nullptr;
+    {
+        Engine::Batch batch(engine);  // the keys are in place before the rack starts
+        rack = player(mainCamera()).rack;
+        for (int i = 2; i <= 6; ++i) rack->weapons[static_cast<std::size_t>(i)]->boughtKey = keys[i - 2];
+    }
+    frames(60);
+    ASSERT_EQ(rack->currentWeapon, c.stored);
+    for (int i = 0; i < 9; ++i) {
+        const bool sold = i < 2 || i > 6 ||
+                          std::find(c.bought.begin(), c.bought.end(), i) != c.bought.end();
+        EXPECT_EQ(rack->carries(i), sold || i == c.stored) << i;
+    }
+    if (std::string(c.input) == "wheel") {
+        engine.input().setAxis(axes::kMouseScrollWheel, -1.f);
+        frames(1);
+        engine.input().setAxis(axes::kMouseScrollWheel, 0.f);
+    } else {
+        engine.input().tap(c.input);
+    }
+    frames(60);
+    EXPECT_EQ(rack->currentWeapon, c.inHand);
+}
+
+const ChangeCase kChanges[] = {
+    {"KeySevenWithoutTheSniperRifle", {}, 0, "7", 0},
+    {"KeySevenWithTheSniperRifle", {6}, 0, "7", 6},
+    {"KeyThreeWithoutTheSubmachineGun", {3, 4}, 1, "3", 1},
+    {"WheelPassesOverTheUnbought", {}, 1, "wheel", 7},
+    {"WheelStopsAtTheNextBought", {5}, 1, "wheel", 5},
+    {"PadForwardPassesOverTheUnbought", {}, 1, "Pad RB", 7},
+    {"PadBackPassesOverTheUnbought", {}, 7, "Pad LB", 1},
+    {"TouchForwardPassesOverTheUnbought", {}, 1, "NextWeapon", 7},
+    {"TouchBackPassesOverTheUnbought", {2}, 7, "PreviousWeapon", 2},
+    {"TheStoredChoiceIsInHandUnbought", {}, 6, "1", 0},
+};
+INSTANTIATE_TEST_SUITE_P(Rack, WeaponChange, ::testing::ValuesIn(kChanges),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(WeaponTable, TheBuyableWeaponsSitAtTheScreensPositions) {
     EXPECT_EQ(kit::kWeaponTable[2].kind, WeaponState::Kind::Smg);

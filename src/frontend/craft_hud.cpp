@@ -1,0 +1,168 @@
+#include "frontend/craft_hud.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ai/hunt_senses.h"
+#include "ai/lure.h"
+#include "ai/wind.h"
+#include "camera/binoculars.h"
+#include "frontend/hunt_tally.h"
+#include "platform/engine/engine.h"
+#include "platform/kit/aim_zoom.h"
+#include "platform/render/camera.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+namespace tq {
+
+namespace {
+
+void show(GameObject* o, bool shown) {
+    if (o && o->activeSelf() != shown) o->setActive(shown);
+}
+
+Vec4 awarenessColor(Awareness a) {
+    switch (a) {
+        case Awareness::Curious: return {0.95f, 0.85f, 0.35f, 1.f};
+        case Awareness::Alarmed: return {1.f, 0.55f, 0.15f, 1.f};
+        case Awareness::Fleeing: return {0.55f, 0.85f, 1.f, 1.f};
+        case Awareness::Hunting: return {1.f, 0.2f, 0.15f, 1.f};
+        case Awareness::Calm: break;
+    }
+    return {1.f, 1.f, 1.f, 1.f};
+}
+
+// Compass yaw of a direction, degrees (0 = +z, 90 = +x).
+float yawOf(const Vec3& d) { return glm::degrees(std::atan2(d.x, d.z)); }
+
+}  // namespace
+
+void CraftHud::lateUpdate() {
+    if (!wind) wind = Wind::find(engine());
+    render::Camera* cam = camera ? camera.get() : render::Camera::main(engine());
+    showWind(cam ? yawOf(cam->transform().forward()) : 0.f);
+    showMarkers(cam);
+    showReadouts();
+}
+
+void CraftHud::showWind(float viewYawDegrees) {
+    const Wind* w = wind;
+    show(windDial, w != nullptr);
+    if (!w) return;
+    // Up on the dial is the way the view faces.
+    const float rel = glm::radians(w->directionDegrees() - viewYawDegrees);
+    const Vec2 along(std::sin(rel), -std::cos(rel));  // canvas y grows downward
+    const Vec2 across(-along.y, along.x);
+    // Shaft from tail to tip, then the head's two barbs either side.
+    for (int i = 0; i < kArrowDots; ++i) {
+        GameObject* dot = windArrow[static_cast<std::size_t>(i)];
+        if (!dot) continue;
+        Vec2 p;
+        if (i < kArrowDots - 2) {
+            const float t = static_cast<float>(i) / static_cast<float>(kArrowDots - 3);
+            p = along * (-34.f + 68.f * t);
+        } else {
+            const float side = i == kArrowDots - 2 ? 1.f : -1.f;
+            p = along * 20.f + across * (12.f * side);
+        }
+        if (auto* rt = dot->getComponent<ui::RectTransform>()) rt->anchoredPosition = p;
+    }
+    if (ui::Text* t = windText) {
+        const int ms = static_cast<int>(std::lround(w->strength() * 8.f));
+        t->text = ms == 0 ? "wind calm" : "wind " + std::to_string(ms) + " m/s";
+    }
+}
+
+void CraftHud::showMarkers(render::Camera* cam) {
+    // The most aware animals, without sorting a list: a small insertion.
+    std::array<const HuntProfile*, kMarkers> top{};
+    const HuntSenses* s = senses;
+    if (s && cam)
+        for (const Ref<HuntProfile>& ref : s->animals()) {
+            const HuntProfile* a = ref;
+            if (!a || !a->alive() || a->awareness == Awareness::Calm) continue;
+            for (std::size_t i = 0; i < top.size(); ++i) {
+                if (top[i] && top[i]->alertness >= a->alertness) continue;
+                for (std::size_t j = top.size() - 1; j > i; --j) top[j] = top[j - 1];
+                top[i] = a;
+                break;
+            }
+        }
+    std::array<Vec2, kMarkers> placed{};
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        Marker& m = markers[i];
+        GameObject* root = m.root;
+        const HuntProfile* a = top[i];
+        show(root, a != nullptr);
+        if (!a || !root) continue;
+        Vec3 v = cam->worldToViewportPoint(a->position() + Vec3(0.f, 1.4f, 0.f));
+        // Behind the view: mirrored, and pushed to the edge.
+        Vec2 p(v.x, v.y);
+        bool edge = v.z <= 0.f;
+        if (edge) p = Vec2(1.f - p.x, 1.f - p.y);
+        Vec2 c = p - Vec2(0.5f);
+        const float margin = 0.44f;
+        const float reach = std::max(std::abs(c.x), std::abs(c.y));
+        if (edge || reach > margin) {
+            c = reach > 1e-4f ? c * (margin / reach) : Vec2(0.f, -margin);
+            p = Vec2(0.5f) + c;
+        }
+        // One marker for a bunch standing together: the most aware one's.
+        bool crowded = false;
+        for (std::size_t j = 0; j < shown; ++j)
+            if (std::abs(placed[j].x - p.x) < 0.06f && std::abs(placed[j].y - p.y) < 0.06f)
+                crowded = true;
+        if (crowded) {
+            show(root, false);
+            continue;
+        }
+        placed[shown++] = p;
+        if (auto* rt = root->getComponent<ui::RectTransform>()) {
+            rt->anchorMin = rt->anchorMax = Vec2(p.x, 1.f - p.y);
+            // Above the animal, clear of its head; at the edge, just inside it.
+            rt->anchoredPosition = Vec2(0.f, edge || reach > margin ? 0.f : -34.f);
+        }
+        const Vec4 color = awarenessColor(a->awareness);
+        if (ui::Image* pip = m.pip) pip->color = color;
+        if (ui::Image* fill = m.fill) {
+            fill->color = color;
+            if (auto* rt = fill->gameObject().getComponent<ui::RectTransform>())
+                rt->sizeDelta.x = meterWidth * std::clamp(a->alertness, 0.05f, 1.f);
+        }
+        if (ui::Text* t = m.label) t->text = awarenessName(a->awareness);
+    }
+}
+
+void CraftHud::showReadouts() {
+    if (HuntTally* t = tally; t && killLine) {
+        const bool showing = t->killLineShowing();
+        show(&killLine->gameObject(), showing);
+        if (showing) killLine->text = t->killLine();
+    }
+    const Binoculars* b = binoculars;
+    const bool raised = b && b->raised();
+    show(binocularView, raised);
+    auto rangeText = [](float metres) {
+        return metres < 0.f ? std::string("--- m") : std::to_string(static_cast<int>(std::lround(metres))) + " m";
+    };
+    if (raised && binocularRange)
+        binocularRange->text =
+            rangeText(b->range()) + "   " + std::to_string(static_cast<int>(b->zoom)) + "x";
+    if (ui::Text* sr = scopeRange) {
+        const AimZoom* z = aimZoom;
+        const bool scoped = z && z->scopeOverlay;
+        show(&sr->gameObject(), scoped);
+        if (scoped && b) sr->text = rangeText(b->range());
+    }
+    if (const Lure* l = lure; l && lureCaption) {
+        const float left = l->cooldownLeft();
+        lureCaption->text = left > 0.f ? std::to_string(static_cast<int>(std::ceil(left))) + " s"
+                                       : std::string("LURE");
+    }
+}
+
+}  // namespace tq
