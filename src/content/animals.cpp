@@ -52,7 +52,7 @@ const SpeciesTuning& tuning(Species species) {
         // predator set to hunt is made faction 2 by its spawn, and its
         // target choice gives it the player first.
         // name   fac walk run  shoot attack listen eye   hp   dmg  reach dur  wStep rStep idle mov  rad  arrive taunt
-        {"Deer", 1, 1.2f, 6.5f, 2.6f, 1.5f, 30.f, 1.45f, 60.f, 8.f, 3.6f, 0.6f, 0.55f, 0.28f, 0.f, 0.f, 0.45f, 2.5f, 0.3f},
+        {"Deer", 1, 1.2f, 6.5f, 2.4f, 1.5f, 30.f, 1.45f, 60.f, 8.f, 3.5f, 0.6f, 0.55f, 0.28f, 0.f, 0.f, 0.45f, 2.5f, 0.3f},
         {"Wolf", 4, 1.6f, 7.5f, 2.2f, 70.f, 75.f, 0.6f, 80.f, 12.f, 3.0f, 0.4f, 0.45f, 0.22f, 0.f, 0.f, 0.4f, 2.5f, 0.5f},
         {"Boar", 4, 1.1f, 6.0f, 1.8f, 55.f, 60.f, 0.5f, 110.f, 16.f, 2.6f, 0.7f, 0.5f, 0.25f, 0.f, 0.f, 0.45f, 2.5f, 0.4f},
         {"Elk", 1, 1.1f, 6.0f, 2.4f, 1.5f, 30.f, 1.9f, 120.f, 10.f, 3.6f, 0.7f, 0.65f, 0.32f, 0.f, 0.f, 0.55f, 2.5f, 0.3f},

@@ -340,7 +340,7 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
 
     // Minimaps: a square per level, top-left; the chosen level's is live.
     for (int i = 0; i < entries; ++i) {
-        constexpr float side = 170.f;
+        constexpr float side = 150.f;  // the wind dial sits below it
         GameObject& m = widgets::panel(e, ui::indexed("MiniMaps", static_cast<std::size_t>(i)),
                                        canvas, anchor::kTopLeft, {side + 6.f, side + 6.f},
                                        {17.f, 17.f}, Vec4(0.05f, 0.06f, 0.05f, 0.85f));

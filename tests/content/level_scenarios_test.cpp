@@ -70,7 +70,7 @@ struct Autoplayed : Level {
         engine.store().setInt("WeaponNo", 4);  // the AK-47, bought in the shop
         Autoplay::of(engine).setOn(true);
         const double start = engine.time().time;
-        while (!over() && engine.time().time - start < bound) step();
+        for (int i = 0; i < static_cast<int>(bound * 60) && !over(); ++i) step();
         ::testing::Test::RecordProperty("gameSeconds",
                                         std::to_string(engine.time().time - start));
         return shown(flow->CompletedPanel);
@@ -118,7 +118,7 @@ TEST_P(FiresOnce, AndStandingStillIsAttacked) {
     auto* rack = engine.findObjectOfType<WeaponRack>();
     ASSERT_TRUE(rack && rack->currentWeaponState);
     EXPECT_GE(rack->currentWeaponState->lastShotStartTime, shot - 0.1) << "the shot was fired";
-    while (player->hitPoints >= player->maxHitPoints && engine.time().time - shot < kAttackBound)
+    for (int i = 0; i < static_cast<int>(kAttackBound * 60) && player->hitPoints >= player->maxHitPoints; ++i)
         step();
     EXPECT_LT(player->hitPoints, player->maxHitPoints)
         << "nothing attacked within " << kAttackBound << " s of the shot";
@@ -135,13 +135,16 @@ TEST_P(NoShot, NoPreyFallsToAnAnimalAndTheCalmLevelsWaitForTheObjective) {
     const int level = GetParam();
     const int prey = livePrey();
     const bool calm = level < 10;
-    // The objective stays up a while: on the calm levels nothing reaches the player.
-    while (engine.time().time < kPanelUp) step();
+    // The objective stays up a while: on the calm levels nothing reaches the
+    // player. (Frames are counted: a fall stops the game's clock.)
+    for (int i = 0; i < static_cast<int>(kPanelUp * 60) && player->hitPoints >= 1.f; ++i) step();
     if (calm) {
         EXPECT_EQ(player->hitPoints, player->maxHitPoints) << "hurt under the objective";
     }
-    flow->GotIT();
-    while (engine.time().time < kCalmWatch && player->hitPoints >= 1.f) step();
+    if (player->hitPoints >= 1.f) flow->GotIT();
+    for (int i = static_cast<int>(kPanelUp * 60);
+         i < static_cast<int>(kCalmWatch * 60) && player->hitPoints >= 1.f; ++i)
+        step();
     EXPECT_EQ(livePrey(), prey) << "prey killed by animals by " << engine.time().time << " s";
 }
 INSTANTIATE_TEST_SUITE_P(Levels, NoShot, ::testing::Range(1, kLevelEntries),
