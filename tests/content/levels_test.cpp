@@ -162,6 +162,27 @@ TEST(SpeciesTable, FactionsKeepPreyOffPredatorsAndPredatorsOnThePlayer) {
     }
 }
 
+// The level screen's tiles name the fiercest species of the level each
+// starts: buttons 16 to 24 start entry 15.
+TEST(LevelTiles, ShowTheSpeciesTheirLevelHolds) {
+    Engine engine{3};
+    registerScenes(engine);
+    createPersistentObjects(engine);
+    ASSERT_TRUE(engine.loadSceneNow(3));
+    for (int n = 1; n <= 24; ++n) {
+        GameObject* button = engine.findIncludingInactive("SetLevel" + std::to_string(n));
+        ASSERT_NE(button, nullptr) << n;
+        Transform* label = button->transform().find("Game");
+        ASSERT_NE(label, nullptr) << n;
+        GameObject* tile = &label->gameObject();
+        EXPECT_EQ(tile->getComponent<ui::Text>()->text, tileSpecies(levelEntry(std::min(n, 15))))
+            << "tile " << n;
+    }
+    EXPECT_EQ(tileSpecies(levelEntry(1)), "DEER");
+    EXPECT_EQ(tileSpecies(levelEntry(3)), "BOAR");
+    EXPECT_EQ(tileSpecies(levelEntry(15)), "BEAR");
+}
+
 // --- places --------------------------------------------------------------------
 
 struct Place : ::testing::TestWithParam<int> {
