@@ -1,6 +1,7 @@
 # Fails when an include runs up the layers: platform/ includes no game folder,
-# and progress/'s own files (not its mission/ folder) include nothing of
-# services, frontend or progress/mission.
+# progress/'s own files (not its mission/ folder) include nothing of
+# services, frontend or progress/mission, and only app/ includes app/ (the
+# process on top of everything).
 #   cmake -DSRC=<the src folder> -P check_layers.cmake
 
 if(NOT IS_DIRECTORY "${SRC}")
@@ -28,6 +29,16 @@ tq_check_includes("${platform_files}" "(ai|app|camera|content|frontend|progress|
 
 file(GLOB progress_files "${SRC}/progress/*.h" "${SRC}/progress/*.cpp")
 tq_check_includes("${progress_files}" "(services|frontend|progress/mission)/")
+
+file(GLOB_RECURSE all_files "${SRC}/*.h" "${SRC}/*.cpp")
+set(below_app "")
+foreach(f IN LISTS all_files)
+  file(RELATIVE_PATH rel "${SRC}" "${f}")
+  if(NOT rel MATCHES "^app/")
+    list(APPEND below_app "${f}")
+  endif()
+endforeach()
+tq_check_includes("${below_app}" "app/")
 
 list(LENGTH platform_files n_platform)
 list(LENGTH progress_files n_progress)

@@ -15,6 +15,11 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 fi
 
+# The game for the browser first: the release tests play it in headless
+# Chromium (its libraries are built once per machine and kept).
+echo "== web"
+scripts/web.sh --build-only
+
 for preset in release asan tsan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null

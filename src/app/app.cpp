@@ -11,12 +11,16 @@
 #include <iostream>
 #include <optional>
 
+#include "app/frame_pacer.h"
 #include "app/lifecycle.h"
 #include "app/script.h"
 #include "content/autoplay.h"
+#include "content/animals.h"
 #include "content/scenes.h"
 #include "frontend/lock_manager_manager.h"
 #include "frontend/fire_mode_settings.h"
+#include "frontend/game_settings.h"
+#include "frontend/settings_panel.h"
 #include "platform/ads/house_ads.h"
 #include "platform/device/android_bridge.h"
 #include "platform/device/desktop_notifications.h"
@@ -29,9 +33,16 @@
 #include "platform/engine/sqlite_store.h"
 #include "platform/nav/nav_world.h"
 #include "platform/render/renderer.h"
+#include "platform/sdl/sdl_haptics.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/window.h"
 #include "platform/ui/ui_system.h"
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+#include "platform/web/browser.h"
+#endif
 
 #ifndef TQ_VERSION
 #define TQ_VERSION "dev"
@@ -72,6 +83,11 @@ std::optional<bool> backgroundChange(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return true;
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return false;
+#if defined(__EMSCRIPTEN__)
+            // The page hidden (another tab, the phone's home screen) and shown.
+            if (e.window.event == SDL_WINDOWEVENT_HIDDEN) return true;
+            if (e.window.event == SDL_WINDOWEVENT_SHOWN) return false;
+#endif
             return std::nullopt;
         default:
             return std::nullopt;
@@ -95,6 +111,7 @@ const std::vector<std::string>& knownSettings() {
         std::vector<std::string> k = ads::HouseAdSettings::keys();
         k.push_back("probe.url");
         k.push_back("device.installed-apps");
+        k.push_back("animals.bodies");
         return k;
     }();
     return keys;
@@ -143,10 +160,12 @@ class Run {
     std::optional<int> openWindow();
     void startScript();
     int playFrames();
+    // One pass of the frame loop; the exit code when the run ends there.
+    std::optional<int> loopOnce();
     int finish(int exitCode);
 
   private:
-    void playOneFrame(double realDt, std::uint64_t& scriptFrames, double& sinceStats);
+    void playOneFrame(double realDt);
     void pollDevices();
     // The scene as it stands, drawn now when frames are drawn only for captures.
     void drawIfOnDemand();
@@ -167,9 +186,23 @@ class Run {
     std::unique_ptr<AppLifecycle> lifecycle_;
     sdl::Window window_;
     sdl::InputBackend devices_;
+    FramePacer pacer_;
     std::unique_ptr<ScriptRunner> runner_;
     double fixedDt_ = 0.0;  // 0: real time
+    std::uint64_t scriptFrames_ = 0;  // frames to run before the script's next command
+    double sinceStats_ = 0.0;         // real seconds since the last --stats line
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    std::uint64_t syncedCommits_ = 0;  // the store's commits already copied (browser)
 };
+
+// The browser keeps progress in the folder its page mounts on IndexedDB.
+std::filesystem::path defaultDataDirectory() {
+#if defined(__EMSCRIPTEN__)
+    return web::kStorageDirectory;
+#else
+    return SqliteStore::defaultDirectory();
+#endif
+}
 
 std::optional<int> Run::readScript() {
     if (!o_.script) return std::nullopt;
@@ -213,9 +246,16 @@ void Run::startEngine() {
         engine_->log().addSink(scriptLog_);
     }
     store_ = std::make_unique<SqliteStore>(
-        o_.dataDir ? *o_.dataDir : SqliteStore::defaultDirectory(), engine_->log());
+        o_.dataDir ? *o_.dataDir : defaultDataDirectory(), engine_->log());
     engine_->setStore(store_.get());
     engine_->log().info("progress is kept in \"" + store_->path().string() + "\"");
+    GameSettings::current() = GameSettings::load(*store_, engine_->log());
+#if defined(__EMSCRIPTEN__)
+    if (!web::storagePersists())
+        engine_->log().error("this browser refused to keep data (private mode or no room): "
+                             "progress lasts until the page is closed");
+    syncedCommits_ = store_->commits();
+#endif
 }
 
 void Run::installServices() {
@@ -252,11 +292,18 @@ void Run::installPresentation() {
     widgets_->setScreenSize(o_.windowWidth, o_.windowHeight);
     widgets_->setSafeArea(
         {o_.safeArea.left, o_.safeArea.top, o_.safeArea.right, o_.safeArea.bottom});
+    if (o_.dpi) widgets_->setDpi(*o_.dpi);
     audio::AudioSystem::install(
         e, o_.headless ? audio::AudioOutput::Silent : audio::AudioOutput::Device);
+    SettingsPanel::applyAudio(e, GameSettings::current());
 }
 
 std::optional<int> Run::loadFirstScene() {
+    // "boxes": the animals' old box bodies instead of their models (a
+    // comparison, or a machine where the models do not draw).
+    const std::string bodies = settings_->text("animals.bodies", "models");
+    content::setAnimalBodies(bodies == "boxes" ? content::AnimalBodies::Boxes
+                                               : content::AnimalBodies::Models);
     content::registerScenes(*engine_);
     content::createPersistentObjects(*engine_);
     if (!loadStartScene(*engine_, o_)) {
@@ -294,7 +341,16 @@ std::optional<int> Run::openWindow() {
     }
     renderer_->setDrawEveryFrame(!o_.headless);
     engine_->log().info("rendering through " + renderer_->contextVersion());
-    if (!o_.headless) devices_.start();
+    float displayDpi = 0.f;
+    if (!o_.dpi && !o_.headless && SDL_GetDisplayDPI(0, &displayDpi, nullptr, nullptr) == 0)
+        widgets_->setDpi(displayDpi);
+    if (!o_.headless) {
+        devices_.start();
+        if (auto rumble = sdl::SdlHaptics::open()) {
+            engine_->provide<device::Haptics>(rumble);
+            engine_->log().info("vibration through SDL");
+        }
+    }
     return std::nullopt;
 }
 
@@ -333,53 +389,70 @@ void Run::pollDevices() {
 }
 
 int Run::playFrames() {
-    std::uint64_t scriptFrames = 0;  // frames to run before the script's next command
-    double sinceStats = 0.0;         // real seconds since the last --stats line
-    auto last = std::chrono::steady_clock::now();
-    while (!gStop.load() && !engine_->quitRequested()) {
-        // 1. The frame limit.
-        if (o_.frames && engine_->time().frameCount >= *o_.frames) break;
-        // 2. The script's commands due before this frame.
-        if (runner_ && scriptFrames == 0 && runner_->state() == ScriptRunner::State::Running) {
-            scriptFrames = runner_->advance();
-            if (runner_->state() == ScriptRunner::State::Failed) {
-                std::cerr << "timberline: " << runner_->failure() << "\n";
-                return 1;
-            }
-            if (runner_->state() == ScriptRunner::State::Quit) break;
-            // Headless, the run is the script; a window stays open for the player.
-            if (runner_->state() == ScriptRunner::State::Finished && o_.headless) break;
-        }
-        // 3. The player's devices.
-        if (window_.isOpen() && !o_.headless) {
-            pollDevices();
-            if (gStop.load()) break;
-        }
-        // 4. The frame itself.
-        const auto now = std::chrono::steady_clock::now();
-        const double realDt =
-            fixedDt_ > 0 ? fixedDt_ : std::chrono::duration<double>(now - last).count();
-        last = now;
-        playOneFrame(realDt, scriptFrames, sinceStats);
-    }
-    return 0;
+    last_ = std::chrono::steady_clock::now();
+    for (;;)
+        if (const std::optional<int> code = loopOnce()) return *code;
 }
 
-void Run::playOneFrame(double realDt, std::uint64_t& scriptFrames, double& sinceStats) {
+std::optional<int> Run::loopOnce() {
+    if (gStop.load() || engine_->quitRequested()) return 0;
+    // 1. The frame limit.
+    if (o_.frames && engine_->time().frameCount >= *o_.frames) return 0;
+    // 2. The script's commands due before this frame.
+    if (runner_ && scriptFrames_ == 0 && runner_->state() == ScriptRunner::State::Running) {
+        scriptFrames_ = runner_->advance();
+        if (runner_->state() == ScriptRunner::State::Failed) {
+            std::cerr << "timberline: " << runner_->failure() << "\n";
+            return 1;
+        }
+        if (runner_->state() == ScriptRunner::State::Quit) return 0;
+#if defined(__EMSCRIPTEN__)
+        // The page's automation reads the console for this line.
+        if (runner_->state() == ScriptRunner::State::Finished) std::cout << "PASS" << std::endl;
+#endif
+        // Headless, the run is the script; a window stays open for the player.
+        if (runner_->state() == ScriptRunner::State::Finished && o_.headless) return 0;
+    }
+    // 3. The player's devices.
+    if (window_.isOpen() && !o_.headless) {
+        pollDevices();
+        if (gStop.load()) return 0;
+    }
+    // 4. The frame itself.
+    const auto now = std::chrono::steady_clock::now();
+    const double realDt =
+        fixedDt_ > 0 ? fixedDt_ : std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    playOneFrame(realDt);
+#if defined(__EMSCRIPTEN__)
+    // 5. What the frame committed goes on to IndexedDB (one copy in flight).
+    if (store_->commits() != syncedCommits_) {
+        syncedCommits_ = store_->commits();
+        web::syncStorage();
+    }
+#endif
+    return std::nullopt;
+}
+
+void Run::playOneFrame(double realDt) {
     if (window_.isOpen()) {
         renderer_->setScreenSize(window_.width(), window_.height());
         widgets_->setScreenSize(window_.width(), window_.height());
     }
     engine_->step(realDt);
-    if (scriptFrames > 0) --scriptFrames;
-    if (o_.stats && (sinceStats += realDt) >= 1.0) {
+    if (scriptFrames_ > 0) --scriptFrames_;
+    if (o_.stats && (sinceStats_ += realDt) >= 1.0) {
         drawIfOnDemand();
         if (renderer_->framesRendered() > 0) {
-            sinceStats = 0.0;
+            sinceStats_ = 0.0;
             std::cout << statsLine(renderer_->stats()) << std::endl;
         }
     }
-    if (window_.isOpen() && !o_.headless) window_.swap();
+    if (window_.isOpen() && !o_.headless) {
+        window_.swap();
+        // The player's cap; scripted runs at a fixed frame time go flat out.
+        if (fixedDt_ <= 0.0) pacer_.wait(GameSettings::current().frameCap);
+    }
 }
 
 int Run::finish(int exitCode) {
@@ -411,6 +484,43 @@ Run::~Run() {
 void requestStop() { gStop.store(true); }
 bool stopRequested() { return gStop.load(); }
 
+#if defined(__EMSCRIPTEN__)
+// The browser calls each frame from its animation frame: the run and its
+// options live on the heap until its last frame, and run() never returns.
+int run(const Options& options) {
+    auto* o = new Options(options);
+    auto* r = new Run(*o);
+    auto setUp = [&]() -> std::optional<int> {
+        if (auto code = r->readScript()) return code;
+        if (auto code = r->readSettings()) return code;
+        r->startEngine();
+        r->installServices();
+        r->installPresentation();
+        if (auto code = r->loadFirstScene()) return code;
+        if (auto code = r->openWindow()) return code;
+        r->startScript();
+        return std::nullopt;
+    };
+    if (const std::optional<int> code = setUp()) {
+        delete r;
+        delete o;
+        return *code;
+    }
+    emscripten_set_main_loop_arg(
+        [](void* p) {
+            auto* run = static_cast<Run*>(p);
+            const std::optional<int> code = run->loopOnce();
+            if (!code) return;
+            emscripten_cancel_main_loop();
+            const int exitCode = run->finish(*code);
+            delete run;
+            web::syncStorage();
+            std::cout << (exitCode == 0 ? "PASS" : "FAIL") << std::endl;
+        },
+        r, 0, 1);
+    return 0;
+}
+#else
 int run(const Options& o) {
     Run r(o);
     // 1. The script and the settings, read whole before anything runs: a bad
@@ -433,6 +543,7 @@ int run(const Options& o) {
     //    everything down in order.
     return r.finish(played);
 }
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -449,7 +560,14 @@ int main(int argc, char** argv) {
         std::cout << "timberline " << TQ_VERSION << "\n";
         return 0;
     }
+#if defined(__EMSCRIPTEN__)
+    // Only a run that ends before its first frame comes back here.
+    const int code = run(r.options);
+    if (r.options.script) std::cout << (code == 0 ? "PASS" : "FAIL") << std::endl;
+    return code;
+#else
     return run(r.options);
+#endif
 }
 
 }  // namespace tq::app

@@ -21,7 +21,7 @@ void AppLifecycle::setBackground(bool background) {
             engine_.log().info("app: in the background: sound paused, progress committed");
         else
             engine_.log().error("app: in the background: sound paused, some progress is not on "
-                                "disk yet (it is written when the disk lets us)");
+                                "disk (the progress store said why)");
     } else {
         sound.setListenerPaused(soundWasPaused_);
         engine_.setApplicationPaused(false);

@@ -54,6 +54,8 @@ std::string usage() {
            "  --script FILE       run an automation script, one command a line\n"
            "  --window WxH        window size, landscape (default 1280x720)\n"
            "  --safe-area L,T,R,B window pixels kept clear of the HUD on each side (a notch)\n"
+           "  --dpi N             the screen's pixels per inch, for the touch controls' size\n"
+           "                      (default: the display's, else 160)\n"
            "  --fullscreen        fill the screen\n"
            "  --gles              render through OpenGL ES 3.0, as on a phone\n"
            "  --stats             print draw calls, triangles, cameras and objects once a second\n"
@@ -166,6 +168,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                           "\"";
                 return r;
             }
+        } else if (a == "--dpi") {
+            if (!value(v)) return r;
+            double dpi = 0;
+            if (!parseNumber(v, dpi) || !std::isfinite(dpi) || dpi < 40 || dpi > 1200) {
+                r.error = "--dpi wants the screen's pixels per inch, 40 to 1200, got \"" + v + "\"";
+                return r;
+            }
+            o.dpi = static_cast<float>(dpi);
         } else if (a == "--set") {
             if (!value(v)) return r;
             const auto eq = v.find('=');

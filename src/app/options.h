@@ -47,6 +47,7 @@ struct Options {
     int windowWidth = 1280;
     int windowHeight = 720;
     SafeArea safeArea;
+    std::optional<float> dpi;  // pixels per inch; unset: the display's, else 160
     // Backend settings, `--set KEY=VALUE`, in the order given.
     std::vector<std::pair<std::string, std::string>> settings;
 };

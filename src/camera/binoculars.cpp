@@ -27,15 +27,16 @@ void Binoculars::onDisable() {
 void Binoculars::showWeapons(bool shown) {
     GameObject* w = weapons;
     if (!w) return;
-    for (render::MeshRenderer* r : w->getComponentsInChildren<render::MeshRenderer>(true)) r->setEnabled(shown);
+    for (render::MeshRenderer* r : w->getComponentsInChildren<render::MeshRenderer>(true))
+        r->setEnabled(shown);
 }
 
 void Binoculars::update() {
     if (input().buttonDown("B") || input().buttonDown("Binoculars")) Toggle();
     if (!raised_) return;
-    const float wheel = input().axis(axes::kMouseScrollWheel);
-    if (wheel > 0.f) zoom += 1.f;
-    if (wheel < 0.f) zoom -= 1.f;
+    // Not the wheel: it changes weapons, and the one in hand must stay.
+    if (input().buttonDown("=") || input().buttonDown("Keypad +")) zoom += 1.f;
+    if (input().buttonDown("-") || input().buttonDown("Keypad -")) zoom -= 1.f;
     zoom = std::clamp(zoom, minZoom, maxZoom);
 }
 

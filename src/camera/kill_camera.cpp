@@ -18,6 +18,7 @@ bool KillCamera::Play(const Vec3& from, const Vec3& to, GameObject* target, floa
     elapsed_ = 0.f;
     playing_ = true;
     if (GameObject* v = view ? &view->gameObject() : nullptr) v->setActive(true);
+    if (Component* o = overlay) o->setEnabled(false);
     place(0.f);
     return true;
 }
@@ -30,6 +31,7 @@ void KillCamera::finish() {
     playing_ = false;
     if (GameObject* v = view ? &view->gameObject() : nullptr) v->setActive(false);
     if (GameObject* r = round) r->setActive(false);
+    if (Component* o = overlay) o->setEnabled(true);
 }
 
 void KillCamera::update() {
@@ -69,7 +71,8 @@ void KillCamera::place(float t) {
     const float s = 1.f - (1.f - flight) * (1.f - flight);
     const Vec3 bullet = from_ + path * s;
     if (GameObject* r = round) {
-        r->setActive(flight < 1.f);
+        const bool flying = flight < 1.f;
+        if (r->activeSelf() != flying) r->setActive(flying);
         r->transform().setPosition(bullet);
         r->transform().lookAt(to_);
     }

@@ -520,6 +520,28 @@ AnimalBody buildModelBody(Engine& e, Species species, const Vec3& position, floa
                       std::shared_ptr<const std::vector<anim::Clip>>(model, &model->clips),
                       model->file);
     b.animator = &anim;
+    // What a clip cannot say: the head turns towards the agent's target
+    // (the player it watches or chases), within a comfortable reach.
+    const int neck = model->skeleton.find("neck"), head = model->skeleton.find("head");
+    if (neck >= 0 && head >= 0) {
+        Ref<GameObject> self(&root);
+        anim.setPoseHook([self, neck, head](const AnimatorPose& pose) {
+            GameObject* o = self;
+            NpcAgent* agent = o ? o->getComponent<NpcAgent>() : nullptr;
+            GameObject* target = agent ? agent->target.get() : nullptr;
+            if (!target || pose.joints.empty() || pose.state == "Dead") return;
+            const Vec3 to = glm::inverse(o->transform().rotation()) *
+                            (target->transform().position() - o->transform().position());
+            if (to.x * to.x + to.z * to.z < 1e-4f) return;
+            const float yaw = std::clamp(std::atan2(to.x, to.z), -1.f, 1.f);  // radians, about 57 degrees
+            // Shared between neck and head; about the body's up, which the
+            // neck's and head's parents keep near enough to their own.
+            for (const auto& [joint, share] : {std::pair{neck, 0.6f}, std::pair{head, 0.4f}}) {
+                anim::JointPose& j = pose.joints[static_cast<std::size_t>(joint)];
+                j.rotation = glm::angleAxis(yaw * share, Vec3(0.f, 1.f, 0.f)) * j.rotation;
+            }
+        });
+    }
     for (const render::ModelPart& part : model->parts) {
         auto& r = animalPart(e, "Body", holder.transform(), Vec3(0.f))
                       .addComponent<render::MeshRenderer>(part.mesh, part.material);

@@ -18,6 +18,8 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
+#include "platform/ui/button.h"
+#include "platform/ui/naming.h"
 #include "progress/mission/mission_flow.h"
 
 namespace tq::content {
@@ -99,6 +101,15 @@ void Autoplay::update() {
     if (fireDown_) in.release("Fire"), fireDown_ = false;
     if (reloadDown_) in.release("Reload"), reloadDown_ = false;
 
+    // 2. An advert over the game holds every key: close it, as a player does.
+    if (in.blocked()) {
+        for (const char* close : {"CloseAd", "SkipVideo", "CloseVideo"})
+            if (ui::Button* b = ui::findButtonToClick(engine(), close).button) {
+                b->click();
+                break;
+            }
+        return;
+    }
     auto* flow = engine().findObjectOfType<MissionFlow>();
     auto* player = engine().findObjectOfType<PlayerVitals>();
     const float dt = time().deltaTime;
@@ -107,7 +118,7 @@ void Autoplay::update() {
         in.setAxis(axes::kVertical, 0.f, kSource);
         return;
     }
-    // 2. The objective is read for a moment, then acknowledged.
+    // 3. The objective is read for a moment, then acknowledged.
     if (flow->ObjectivePanel && flow->ObjectivePanel->activeSelf()) {
         if (time().timeSinceLevelLoad > 1.5) flow->GotIT();
         return;
@@ -121,7 +132,7 @@ void Autoplay::update() {
     if (auto* rack = engine().findObjectOfType<WeaponRack>()) weapon = rack->currentWeaponState.get();
     const float reach = weapon ? std::min(weapon->range, 120.f) : 60.f;
 
-    // 3. What it sees: the nearest live animal in clear view within the
+    // 4. What it sees: the nearest live animal in clear view within the
     // weapon's reach; a predator coming for it first.
     const PhysicsWorld& physics = PhysicsWorld::of(engine());
     NpcAgent* seen = nullptr;
@@ -149,7 +160,7 @@ void Autoplay::update() {
     if (aimAt != target_.get()) settled_ = 0.f;
     target_ = aimAt;
 
-    // 4. Reload an empty magazine.
+    // 5. Reload an empty magazine.
     if (weapon && weapon->bulletsLeft == 0 && weapon->ammo > 0 && !weapon->reloading) {
         in.press("Reload");
         reloadDown_ = true;
@@ -157,7 +168,7 @@ void Autoplay::update() {
 
     float forward = 0.f;
     if (aimAt) {
-        // 5. Aim and fire once the sights have settled on it.
+        // 6. Aim and fire once the sights have settled on it.
         const float d = aimAt == charging ? chargeAt : seenAt;
         float yawErr = 180.f, pitchErr = 90.f;
         lookToward(eye, bodyCentre(*aimAt), dt, yawErr, pitchErr);
@@ -175,11 +186,12 @@ void Autoplay::update() {
             ++shotsFired;
             settled_ = 0.f;
         }
-        // 6. Back off from a charge.
+        // 7. Back off from a charge; close in on game too far for a sure shot.
         if (aimAt == charging && chargeAt < backOffRange) forward = -1.f;
+        else if (aimAt != charging && d > closeInRange) forward = 1.f;
     } else {
         if (aiming_) in.release("Aim"), aiming_ = false;
-        // 7. Nothing in sight: walk the way to the nearest animal it knows of.
+        // 8. Nothing in sight: walk the way to the nearest animal it knows of.
         if (known) {
             const NavPath path = NavWorld::of(engine()).calculatePath(feet, known->transform().position());
             Vec3 next = known->transform().position();

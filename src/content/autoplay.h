@@ -32,6 +32,7 @@ class Autoplay : public Component {
     float turnRate = 240.f;     // most degrees a second it turns the view
     float aimSeconds = 0.15f;   // it settles this long on a target before firing
     float backOffRange = 5.f;   // metres: a charging predator this near is backed away from
+    float closeInRange = 18.f;  // metres: game farther than this is walked toward while aimed at
     int shotsFired = 0;         // shots it has pressed fire for (tests)
 
   protected:

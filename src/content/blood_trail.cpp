@@ -12,13 +12,16 @@
 namespace tq::content {
 
 namespace {
-const Vec4 kFresh(0.55f, 0.02f, 0.02f, 1.f);
+const Vec4 kFresh(0.72f, 0.03f, 0.03f, 1.f);
 const Vec4 kDry(0.28f, 0.12f, 0.08f, 1.f);
+// Where a mark not on the ground waits, out of every view: switching
+// objects on and off would cost the frame an allocation each time.
+const Vec3 kParked(0.f, -10000.f, 0.f);
 }  // namespace
 
 void BloodTrail::onCreate() {
     const int n = std::max(capacity, 1);
-    auto mesh = render::meshes::box(Vec3(0.22f, 0.02f, 0.16f));
+    auto mesh = render::meshes::box(Vec3(0.46f, 0.02f, 0.32f));
     marks_.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         GameObject& o = engine().createObject("BloodMark", &transform());
@@ -26,7 +29,7 @@ void BloodTrail::onCreate() {
         m.paint = render::Material::lit(kFresh);
         auto& r = o.addComponent<render::MeshRenderer>(mesh, m.paint);
         r.castShadows = false;
-        o.setActive(false);
+        o.transform().setPosition(kParked);
         m.object = &o;
     }
 }
@@ -34,7 +37,7 @@ void BloodTrail::onCreate() {
 int BloodTrail::liveMarks() const {
     int n = 0;
     for (const Mark& m : marks_)
-        if (m.object && m.object->activeSelf()) ++n;
+        if (m.live) ++n;
     return n;
 }
 
@@ -52,13 +55,14 @@ void BloodTrail::drop(const Vec3& at) {
     if (!o) return;
     // Scattered a little, each its own size and turn, as drops fall.
     const float jitter = random().range(-0.15f, 0.15f);
-    o->transform().setPosition(at + Vec3(jitter, 0.02f, -jitter));
+    // A little above the feet: the ground drawn is not quite the walked mesh.
+    o->transform().setPosition(at + Vec3(jitter, 0.06f, -jitter));
     o->transform().setEulerAngles({0.f, random().range(0.f, 180.f), 0.f});
     m.size = random().range(0.7f, 1.3f);
     o->transform().setLocalScale(Vec3(m.size, 1.f, m.size));
     m.paint->setColor(kFresh);
     m.at = time().time;
-    if (!o->activeSelf()) o->setActive(true);
+    m.live = true;
 }
 
 void BloodTrail::update() {
@@ -85,7 +89,8 @@ void BloodTrail::update() {
             // Where it was hit, a splash; then along its way while it lives.
             if (f->hits != a->hitsTaken) {
                 f->hits = a->hitsTaken;
-                for (int i = 0; i < 3; ++i) drop(Vec3(a->lastShotPoint.x, at.y, a->lastShotPoint.z));
+                for (int i = 0; i < 3; ++i)
+                    drop(Vec3(a->lastShotPoint.x, at.y, a->lastShotPoint.z));
                 f->last = at;
             }
             if (!a->alive()) continue;
@@ -102,10 +107,11 @@ void BloodTrail::update() {
 void BloodTrail::fade(double now) {
     for (Mark& m : marks_) {
         GameObject* o = m.object;
-        if (!o || !o->activeSelf()) continue;
+        if (!o || !m.live) continue;
         const float age = static_cast<float>((now - m.at) / std::max(fadeSeconds, 1e-3f));
         if (age >= 1.f) {
-            o->setActive(false);
+            m.live = false;
+            o->transform().setPosition(kParked);
             continue;
         }
         const float k = m.size * (1.f - age * age);

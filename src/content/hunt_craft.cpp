@@ -1,4 +1,6 @@
 #include "content/hunt_craft.h"
+#include "content/touch_hud.h"
+#include "frontend/touch_controls.h"
 
 #include <cmath>
 #include <string>
@@ -18,14 +20,15 @@
 #include "platform/kit/aim_zoom.h"
 #include "platform/kit/arm_player.h"
 #include "platform/kit/kit_layers.h"
+#include "platform/kit/player_builder.h"
 #include "platform/kit/player_motor.h"
 #include "platform/kit/weapon_rack.h"
-#include "platform/kit/player_builder.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/touch/touch_button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
@@ -68,8 +71,8 @@ void buildWindDial(Engine& e, CraftHud& hud, GameObject& canvas) {
     for (int i = 0; i < CraftHud::kArrowDots; ++i) {
         const bool head = i >= CraftHud::kArrowDots - 3;
         GameObject& dot = widgets::panel(e, "WindArrow[" + std::to_string(i) + "]", dial,
-                                         anchor::kCenter, head ? Vec2(11.f) : Vec2(7.f),
-                                         Vec2(0.f), Vec4(0.85f, 0.95f, 1.f, 0.95f));
+                                         anchor::kCenter, head ? Vec2(11.f) : Vec2(7.f), Vec2(0.f),
+                                         Vec4(0.85f, 0.95f, 1.f, 0.95f));
         hud.windArrow[static_cast<std::size_t>(i)] = &dot;
     }
     hud.windText = &widgets::label(e, "WindText", dial, "wind", 16.f, anchor::kBottom,
@@ -80,8 +83,8 @@ void buildWindDial(Engine& e, CraftHud& hud, GameObject& canvas) {
 void buildMarkers(Engine& e, CraftHud& hud, GameObject& canvas) {
     GameObject& all = widgets::cover(e, "Awareness", canvas, Vec4(0.f));
     for (int i = 0; i < CraftHud::kMarkers; ++i) {
-        GameObject& m = widgets::panel(e, "Marker[" + std::to_string(i) + "]", all,
-                                       anchor::kCenter, {90.f, 54.f});
+        GameObject& m = widgets::panel(e, "Marker[" + std::to_string(i) + "]", all, anchor::kCenter,
+                                       {90.f, 54.f});
         CraftHud::Marker& slot = hud.markers[static_cast<std::size_t>(i)];
         slot.pip = widgets::panel(e, "Pip", m, anchor::kTop, {18.f, 18.f}, {0.f, 0.f}, Vec4(1.f))
                        .getComponent<ui::Image>();
@@ -98,7 +101,7 @@ void buildMarkers(Engine& e, CraftHud& hud, GameObject& canvas) {
 
 void buildBinocularView(Engine& e, CraftHud& hud, GameObject& canvas) {
     GameObject& view = widgets::cover(e, "BinocularView", canvas, Vec4(0.f));
-    // Two round-ish eyepieces: dark bands left, right, top and bottom.
+    // The eyepieces' frame: dark bands left, right, top and bottom.
     const Vec4 dark(0.f, 0.f, 0.f, 0.88f);
     auto band = [&](const char* name, Vec2 at, Vec2 size) {
         GameObject& b = widgets::panel(e, name, view, at, size, Vec2(0.f), dark);
@@ -117,26 +120,18 @@ void buildBinocularView(Engine& e, CraftHud& hud, GameObject& canvas) {
     band("Right", anchor::kRight, {220.f, 0.f});
     band("Top", anchor::kTop, {0.f, 70.f});
     band("Bottom", anchor::kBottom, {0.f, 70.f});
-    widgets::panel(e, "Bridge", view, anchor::kCenter, {14.f, 900.f}, Vec2(0.f), dark);
-    widgets::panel(e, "Mark", view, anchor::kCenter, {10.f, 10.f}, {-160.f, 0.f},
-                   Vec4(1.f, 0.3f, 0.2f, 0.9f));
-    widgets::panel(e, "Mark2", view, anchor::kCenter, {10.f, 10.f}, {160.f, 0.f},
-                   Vec4(1.f, 0.3f, 0.2f, 0.9f));
+    // The range finder's mark: a small open cross round the view's centre.
+    const Vec4 mark(1.f, 0.35f, 0.25f, 0.9f);
+    widgets::panel(e, "MarkL", view, anchor::kCenter, {14.f, 2.f}, {-16.f, 0.f}, mark);
+    widgets::panel(e, "MarkR", view, anchor::kCenter, {14.f, 2.f}, {16.f, 0.f}, mark);
+    widgets::panel(e, "MarkT", view, anchor::kCenter, {2.f, 14.f}, {0.f, -16.f}, mark);
+    widgets::panel(e, "MarkB", view, anchor::kCenter, {2.f, 14.f}, {0.f, 16.f}, mark);
     ui::Text& range = widgets::label(e, "BinocularRange", view, "--- m", 30.f, anchor::kBottom,
                                      {400.f, 44.f}, {0.f, -84.f});
     range.face = ui::FontFace::Bold;
     hud.binocularRange = &range;
     view.setActive(false);
     hud.binocularView = &view;
-}
-
-void craftTouchButton(Engine& e, GameObject& controls, const char* name, const char* caption,
-                      Vec2 offset, Ref<ui::Text>* captionOut = nullptr) {
-    GameObject& b = widgets::panel(e, name, controls, anchor::kBottomRight, {96.f, 96.f}, offset,
-                                   Vec4(1.f, 1.f, 1.f, 0.18f));
-    b.addComponent<touch::TouchButton>().buttonName = name;
-    ui::Text& t = widgets::label(e, "Text", b, caption, 20.f, anchor::kCenter, {96.f, 96.f});
-    if (captionOut) *captionOut = &t;
 }
 
 }  // namespace
@@ -171,13 +166,15 @@ void addHuntCraft(Engine& e, const kit::PlayerRig& rig, const kit::ArmedPlayer& 
     glass.rack = arms.rack;
     glass.weapons = rig.weapons;
     if (rig.aimZoom) glass.normalFov = rig.aimZoom->normalFov;
-    glass.rangeMask = layerMask({kit::kWorldLayer, kit::kNpcLayer, kit::kPropLayer, kit::kTerrainLayer});
+    glass.rangeMask =
+        layerMask({kit::kWorldLayer, kit::kNpcLayer, kit::kPropLayer, kit::kTerrainLayer});
 
     HuntTally& tally = craft.addComponent<HuntTally>();
     tally.senses = &senses;
     tally.rack = arms.rack;
     tally.killCamera = &buildKillCamera(e);
-    tally.starsKey = survival ? std::string(progress::kSurvivalStarsKey) : progress::levelStarsKey(level);
+    tally.starsKey =
+        survival ? std::string(progress::kSurvivalStarsKey) : progress::levelStarsKey(level);
 
     CraftHud& view = hud.addComponent<CraftHud>();
     view.wind = &wind;
@@ -190,23 +187,34 @@ void addHuntCraft(Engine& e, const kit::PlayerRig& rig, const kit::ArmedPlayer& 
     buildBinocularView(e, view, hud);
     buildMarkers(e, view, hud);
     buildWindDial(e, view, hud);
-    ui::Text& line = widgets::label(e, "KillLine", hud, "", 30.f, anchor::kTop, {900.f, 44.f},
-                                    {0.f, 96.f}, ui::Align::MiddleCenter, Vec4(1.f, 0.93f, 0.7f, 1.f));
+    // The kill line and the replay's hint stay in view over the replay,
+    // which hides the rest of the HUD.
+    GameObject& over = widgets::canvas(e, "CraftCanvas", 1);
+    tally.killCamera->overlay = hud.getComponent<ui::Canvas>();
+    view.replay = tally.killCamera;
+    ui::Text& hint = widgets::label(e, "ReplayHint", over, "REPLAY \u00b7 tap to skip", 22.f,
+                                    anchor::kBottom, {500.f, 36.f}, {0.f, -30.f});
+    hint.gameObject().setActive(false);
+    view.replayHint = &hint.gameObject();
+    ui::Text& line =
+        widgets::label(e, "KillLine", over, "", 30.f, anchor::kTop, {900.f, 44.f}, {0.f, 96.f},
+                       ui::Align::MiddleCenter, Vec4(1.f, 0.93f, 0.7f, 1.f));
     line.face = ui::FontFace::Bold;
     line.gameObject().setActive(false);
     view.killLine = &line;
-    for (GameObject* o : {view.binocularView.get(), view.windDial.get(), &line.gameObject()})
-        passThrough(*o);
+    for (GameObject* o : {view.binocularView.get(), view.windDial.get(), &over}) passThrough(*o);
     if (GameObject* markers = e.findIncludingInactive("HUD/Awareness")) passThrough(*markers);
-    ui::Text& scope = widgets::label(e, "ScopeRange", hud, "", 26.f, anchor::kCenter,
-                                     {300.f, 36.f}, {0.f, 120.f});
+    ui::Text& scope = widgets::label(e, "ScopeRange", hud, "", 26.f, anchor::kCenter, {300.f, 36.f},
+                                     {0.f, 120.f});
     scope.gameObject().setActive(false);
     view.scopeRange = &scope;
     passThrough(scope.gameObject());
 
-    // Beside the existing buttons; the touch layout places them for good.
-    craftTouchButton(e, controls, "Binoculars", "BINO", {-136.f, -248.f});
-    craftTouchButton(e, controls, "Lure", "LURE", {-248.f, -248.f}, &view.lureCaption);
+    // Round buttons of the touch layout, which places, sizes and shows them.
+    if (TouchControls* tc = controls.getComponent<TouchControls>()) {
+        addTouchControl(e, *tc, "Binoculars", "BINO");
+        view.lureCaption = &addTouchControl(e, *tc, "Lure", "LURE");
+    }
 }
 
 }  // namespace tq::content

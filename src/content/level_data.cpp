@@ -239,7 +239,7 @@ void readVegetation(Reader& r, const toml::table& t, const std::string& path, Le
             auto s = e.value_exact<std::string>();
             if (!s || (*s != "pine" && *s != "birch" && *s != "dead_pine"))
                 return r.fail(&e, path + ".kinds", "must be one of pine, birch, dead_pine");
-            const TreeKind kind = *s == "pine" ? TreeKind::Pine : *s == "birch" ? TreeKind::Birch : TreeKind::DeadPine;
+            const TreeType kind = *s == "pine" ? TreeType::Pine : *s == "birch" ? TreeType::Birch : TreeType::DeadPine;
             out.kinds.push_back(kind);
         }
     }

@@ -51,12 +51,12 @@ struct LevelTerrain {
     LevelRiver river;
 };
 
-enum class TreeKind { Pine, Birch, DeadPine };
+enum class TreeType { Pine, Birch, DeadPine };
 struct Clearing {
     float x = 0.f, z = 0.f, radius = 10.f;
 };
 struct LevelVegetation {
-    std::vector<TreeKind> kinds{TreeKind::Pine};
+    std::vector<TreeType> kinds{TreeType::Pine};
     int trees = 90;    // [Limit: 0..600]
     int bushes = 0;    // low cover [Limit: 0..400]
     int rocks = 12;    // boulders [Limit: 0..200]

@@ -258,15 +258,20 @@ void buildVegetation(Engine& e, const LevelEntry& entry, const Heightmap& ground
     for (int placed = 0, tries = 0; placed < v.trees && tries < v.trees * 20; ++tries) {
         const float x = layout.range(-half, half), z = layout.range(-half, half);
         if (keptClear(entry, x, z, 0.f)) continue;
-        const TreeKind kind = v.kinds[static_cast<std::size_t>(layout.range(0.f, 0.999f) *
+        const TreeType kind = v.kinds[static_cast<std::size_t>(layout.range(0.f, 0.999f) *
                                                                static_cast<float>(v.kinds.size()))];
         const float y = ground.sample(x, z);
         const bool aboveSnow = snowy && y > entry.terrain.snowLine + 6.f;
-        GameObject& t = e.createObject(kind == TreeKind::Birch ? "Birch" : "Pine", &forest.transform());
+        GameObject& t = e.createObject(kind == TreeType::Birch ? "Birch" : "Pine", &forest.transform());
         t.transform().setPosition({x, y - 0.2f, z});
         t.transform().setEulerAngles({0.f, layout.range(0.f, 360.f), 0.f});
         t.transform().setLocalScale(Vec3(layout.range(0.8f, 1.5f) * (aboveSnow ? 0.8f : 1.f)));
-        t.addComponent<MeshRenderer>(kinds[static_cast<int>(kind)], bark);
+        // The shipped tree models where they serve; snowy pines and dead
+        // ones are our own meshes.
+        const bool model = kind == TreeType::Birch ? addTreeModel(e, t, TreeKind::Birch)
+                           : kind == TreeType::Pine && !snowy ? addTreeModel(e, t, TreeKind::Pine)
+                                                              : false;
+        if (!model) t.addComponent<MeshRenderer>(kinds[static_cast<int>(kind)], bark);
         CapsuleCollider& trunk = t.addComponent<CapsuleCollider>();
         trunk.setStatic(true);
         trunk.setRadius(0.3f);
@@ -284,7 +289,8 @@ void buildVegetation(Engine& e, const LevelEntry& entry, const Heightmap& ground
         b.transform().setPosition({x, ground.sample(x, z) - 0.1f, z});
         b.transform().setEulerAngles({0.f, layout.range(0.f, 360.f), 0.f});
         b.transform().setLocalScale(Vec3(layout.range(0.7f, 1.3f)));
-        b.addComponent<MeshRenderer>(bush, bark).castShadows = false;
+        if (!addPropModel(e, b, placed % 2 ? "bush_b" : "bush_a"))
+            b.addComponent<MeshRenderer>(bush, bark).castShadows = false;
         ++placed;
     }
     auto rock = render::meshes::sphere(1.f, 6, 4);
@@ -298,7 +304,8 @@ void buildVegetation(Engine& e, const LevelEntry& entry, const Heightmap& ground
         r.transform().setPosition({x, ground.sample(x, z), z});
         r.transform().setLocalScale({1.6f * s, 0.9f * s, 1.2f * s});
         r.transform().setEulerAngles({0.f, layout.range(0.f, 360.f), 0.f});
-        r.addComponent<MeshRenderer>(rock, stone);
+        static const char* const kRocks[] = {"rock_a", "rock_b", "rock_c"};
+        if (!addPropModel(e, r, kRocks[placed % 3])) r.addComponent<MeshRenderer>(rock, stone);
         SphereCollider& c = r.addComponent<SphereCollider>();
         c.setStatic(true);
         c.setRadius(1.f);

@@ -5,6 +5,7 @@
 
 #include "content/front_scenes.h"
 #include "content/front_style.h"
+#include "content/settings_scene.h"
 #include "content/widgets.h"
 #include "frontend/daily_rewards.h"
 #include "frontend/menu_managr.h"
@@ -180,17 +181,17 @@ void buildMenuScene(Engine& e) {
     // Settings.
     GameObject& settings = front::screen(e, "Settings", canvas);
     settings.setActive(false);
-    GameObject& sbox = front::card(e, "Box", settings, anchor::kCenter, {560.f, 360.f}, {-40.f, -30.f});
+    // Wide enough for two columns of options; below the small banner.
+    GameObject& sbox = front::card(e, "Box", settings, anchor::kCenter, {1180.f, 560.f}, {0.f, 10.f});
     front::text(e, "Title", sbox, "SETTINGS", 40.f, anchor::kTop, {500.f, 60.f}, {0.f, 20.f},
                 front::kGold, true);
-    front::text(e, "SoundLabel", sbox, "SOUND", 28.f, anchor::kTop, {500.f, 40.f}, {0.f, 100.f},
-                front::kPale, true);
     menu.Soundon = &menuButton(e, "Soundon", sbox, menu, "ClickSoundOn", "ON", anchor::kCenter,
                                {180.f, 70.f}, {-110.f, 10.f}, sound, front::kGreen);
     menu.SoundOff = &menuButton(e, "SoundOff", sbox, menu, "ClickSoundOff", "OFF", anchor::kCenter,
                                 {180.f, 70.f}, {110.f, 10.f}, sound, front::kRed);
     menuButton(e, "Back", sbox, menu, "SettingsBack", "BACK", anchor::kBottom, {220.f, 64.f},
                {0.f, -24.f}, sound, front::kSlate);
+    buildSettingsRows(e, sbox, menu, sound);
 
     // Quit.
     GameObject& quit = front::screen(e, "Quit", canvas);

@@ -28,7 +28,8 @@ class MissionHud : public Component {
     Ref<ui::Text> ammoText;
     Ref<ui::Text> weaponText;
     Ref<GameObject> hitFlash;
-    Ref<GameObject> scope;
+    Ref<GameObject> scope;  // holds the Lens and the masks either side of it
+    Ref<ui::Text> zoomText;
     Ref<GameObject> crosshair;
     Ref<GameObject> usePrompt;
     // Escape (or the gamepad's Start) pauses and resumes, as the pause and
@@ -37,6 +38,9 @@ class MissionHud : public Component {
 
   protected:
     void lateUpdate() override;
+
+  private:
+    void fitScope();
 };
 
 }  // namespace tq::content

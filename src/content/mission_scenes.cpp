@@ -20,12 +20,19 @@
 #include "content/animal_agent.h"
 #include "content/hunt_craft.h"
 #include "content/mission_hud.h"
+#include "content/pond.h"
+#include "content/hud_art.h"
+#include "content/shot_feedback.h"
+#include "content/touch_hud.h"
+#include "frontend/settings_applier.h"
+#include "frontend/touch_controls.h"
 #include "content/widgets.h"
 #include "frontend/fire_mode_settings.h"
 #include "frontend/lock_manager_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/heightmap.h"
 #include "platform/kit/aim_zoom.h"
+#include "platform/kit/look_controller.h"
 #include "platform/kit/arm_player.h"
 #include "platform/kit/kit_layers.h"
 #include "platform/kit/npc_roster.h"
@@ -262,23 +269,18 @@ void buildPanels(Engine& e, MissionFlow& flow, std::vector<Ref<GameObject>>& obj
     flow.FailedPanel = &failed;
 
     GameObject& done = modal(e, "CompletedPanel", canvas, "Hunt complete", false);
-    widgets::label(e, "Reward", done.transform().find("Box")->gameObject(), "+500 coins", 26.f,
-                   anchor::kTop, {500.f, 40.f}, {0.f, 92.f}, ui::Align::MiddleCenter,
-                   Vec4(0.95f, 0.80f, 0.35f, 1.f));
+    GameObject& doneBox = done.transform().find("Box")->gameObject();
+    // Taller than the others: the hunt's tally sits between the reward and the buttons.
+    doneBox.getComponent<ui::RectTransform>()->sizeDelta = {620.f, 520.f};
+    widgets::label(e, "Reward", doneBox, "+500 coins", 26.f, anchor::kTop, {500.f, 40.f},
+                   {0.f, 92.f}, ui::Align::MiddleCenter, Vec4(0.95f, 0.80f, 0.35f, 1.f));
+    widgets::label(e, "HuntTally", doneBox, "", 22.f, anchor::kTop, {580.f, 110.f}, {0.f, 140.f});
     panelButtons(e, done, flow,
                  {{"nextClick", "NEXT"}, {"RestartGame", "REPLAY"}, {"Home", "HOME"}});
     flow.CompletedPanel = &done;
 }
 
 // --- [hud] -----------------------------------------------------------------
-
-void touchButton(Engine& e, GameObject& parent, const char* name, const char* caption,
-                 Vec2 offset) {
-    GameObject& b = widgets::panel(e, name, parent, anchor::kBottomRight, {96.f, 96.f}, offset,
-                                   Vec4(1.f, 1.f, 1.f, 0.18f));
-    b.addComponent<touch::TouchButton>().buttonName = name;
-    widgets::label(e, "Text", b, caption, 20.f, anchor::kCenter, {96.f, 96.f});
-}
 
 void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit::ArmedPlayer& arms,
               int entries, int level, const LevelEntry& entry, const Heightmap& ground) {
@@ -299,16 +301,26 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
         GameObject& flash = widgets::cover(e, "HitFlash", c, Vec4(0.8f, 0.05f, 0.02f, 0.28f));
         flash.setActive(false);
         hud.hitFlash = &flash;
-        GameObject& scope = widgets::cover(e, "Scope", c, Vec4(0.f, 0.f, 0.f, 0.55f));
-        widgets::panel(e, "ScopeH", scope, anchor::kCenter, {700.f, 2.f}, {0.f, 0.f},
-                       Vec4(0, 0, 0, 1));
-        // Upright line from top to bottom (less a margin), whatever the screen's shape.
-        auto* scopeV = widgets::panel(e, "ScopeV", scope, anchor::kCenter, {2.f, 0.f}, {0.f, 0.f},
-                                      Vec4(0, 0, 0, 1))
-                           .getComponent<ui::RectTransform>();
-        scopeV->anchorMin.y = 0.f;
-        scopeV->anchorMax.y = 1.f;
-        scopeV->sizeDelta.y = -20.f;
+        ui::Text* tally = nullptr;
+        if (flow.CompletedPanel)
+            if (Transform* t = flow.CompletedPanel->transform().find("Box"))
+                if (Transform* l = t->find("HuntTally")) tally = l->gameObject().getComponent<ui::Text>();
+        buildShotFeedback(e, c, flow, hud.rack.get(), hud.vitals.get(), tally);
+        // The scope: a round lens as tall as the screen, black beyond it.
+        GameObject& scope = widgets::cover(e, "Scope", c, Vec4(0.f));
+        scope.getComponent<ui::Image>()->raycastTarget = false;
+        GameObject& lens = widgets::panel(e, "Lens", scope, anchor::kCenter, {720.f, 720.f});
+        ui::Image& glass = lens.addComponent<ui::Image>();
+        glass.texture = hud_art::scope();
+        glass.raycastTarget = false;
+        for (const char* side : {"LeftMask", "RightMask"}) {
+            GameObject& m = widgets::panel(e, side, scope, anchor::kCenter, {0.f, 0.f}, {0.f, 0.f},
+                                           Vec4(0.02f, 0.02f, 0.02f, 1.f));
+            m.getComponent<ui::Image>()->raycastTarget = false;
+        }
+        hud.zoomText = &widgets::label(e, "ZoomStep", scope, "", 22.f, anchor::kBottom,
+                                       {640.f, 34.f}, {0.f, -60.f}, ui::Align::MiddleCenter,
+                                       Vec4(0.9f, 0.92f, 0.85f, 1.f));
         scope.setActive(false);
         hud.scope = &scope;
         GameObject& cross = widgets::panel(e, "Crosshair", c, anchor::kCenter, {28.f, 28.f});
@@ -317,14 +329,14 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
         widgets::panel(e, "V", cross, anchor::kCenter, {2.f, 28.f}, {0.f, 0.f},
                        Vec4(1, 1, 1, 0.85f));
         hud.crosshair = &cross;
-        hud.hpText = &widgets::label(e, "HitPoints", c, "HP 100", 30.f, anchor::kBottomLeft,
-                                     {220.f, 50.f}, {260.f, -20.f}, ui::Align::MiddleLeft);
+        // Readouts either side of the animals-left count, clear of both thumbs.
+        hud.hpText = &widgets::label(e, "HitPoints", c, "HP 100", 28.f, anchor::kTop,
+                                     {170.f, 44.f}, {-200.f, 30.f}, ui::Align::MiddleRight);
         hud.hpText->face = ui::FontFace::Bold;
-        // Below the pause button.
-        hud.ammoText = &widgets::label(e, "Ammo", c, "", 28.f, anchor::kTopRight, {240.f, 44.f},
-                                       {-24.f, 168.f}, ui::Align::MiddleRight);
-        hud.weaponText = &widgets::label(e, "WeaponName", c, "", 20.f, anchor::kTopRight,
-                                         {300.f, 30.f}, {-24.f, 208.f}, ui::Align::MiddleRight);
+        hud.ammoText = &widgets::label(e, "Ammo", c, "", 28.f, anchor::kTop, {170.f, 44.f},
+                                       {200.f, 30.f}, ui::Align::MiddleLeft);
+        hud.weaponText = &widgets::label(e, "WeaponName", c, "", 18.f, anchor::kTop,
+                                         {200.f, 28.f}, {200.f, 70.f}, ui::Align::MiddleLeft);
         ui::Text& prompt = widgets::label(e, "UsePrompt", c, "F: call the animal", 24.f,
                                           anchor::kCenter, {400.f, 40.f}, {0.f, 60.f});
         prompt.gameObject().setActive(false);
@@ -361,30 +373,12 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
     GameObject& controls = widgets::cover(e, "ControlPanel", canvas, Vec4(0.f));
     controls.setActive(false);
     flow.ControlPanel = &controls;
-    // Dragging on the right of the screen looks around; the buttons sit over it.
-    // Full height, as wide screens are fewer canvas units tall than 720.
-    GameObject& lookPad = widgets::panel(e, "LookPad", controls, anchor::kRight, {760.f, 0.f},
-                                         {0.f, 0.f}, Vec4(1.f, 1.f, 1.f, 0.01f));
-    auto* padRect = lookPad.getComponent<ui::RectTransform>();
-    padRect->anchorMin.y = 0.f;
-    padRect->anchorMax.y = 1.f;
-    lookPad.addComponent<touch::TouchPad>();
-    // The top right's first 50 units belong to the small banner: controls sit below it.
-    // Touch controls are 96 units square or more: a fingertip (7 mm) on a
-    // phone of up to about 300 DPI at 720 pixels tall, 400 at 1080.
-    widgets::button(e, "PauseButton", controls, flow, "Game_Paused", "II", anchor::kTopRight,
-                    {96.f, 96.f}, {-20.f, 62.f});
-    GameObject& stick = widgets::panel(e, "MoveStick", controls, anchor::kBottomLeft,
-                                       {220.f, 220.f}, {24.f, -24.f}, Vec4(1.f, 1.f, 1.f, 0.12f));
-    stick.addComponent<touch::VirtualStick>();
-    touchButton(e, controls, "Fire", "FIRE", {-24.f, -24.f});
-    touchButton(e, controls, "Aim", "AIM", {-136.f, -24.f});
-    touchButton(e, controls, "Reload", "RELOAD", {-248.f, -24.f});
-    touchButton(e, controls, "Jump", "JUMP", {-24.f, -136.f});
-    touchButton(e, controls, "Crouch", "CROUCH", {-136.f, -136.f});
-    touchButton(e, controls, "Use", "USE", {-248.f, -136.f});
-    touchButton(e, controls, "CameraToggle", "VIEW", {-24.f, -248.f});
-
+    // The touch controls come and go; the pause button, made after them so it
+    // sits over the look pad, stays whatever the device.
+    TouchControls& touchControls = buildTouchControls(e, controls, rig.aimZoom);
+    ui::Button& pause = widgets::button(e, "PauseButton", controls, flow, "Game_Paused", "II",
+                                        anchor::kTopRight, {96.f, 96.f}, {-20.f, 62.f});
+    touchControls.pauseButton = &pause.gameObject();
     // The auto-fire toggle: one button shows while off, the other while on.
     GameObject& fm = e.createObject("FireModeSettings");
     FireModeSettings& fire = fm.addComponent<FireModeSettings>();
@@ -395,6 +389,7 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
                         {150.f, 48.f}, {-132.f, 70.f}, Vec4(0.45f, 0.78f, 0.35f, 1.f));
     fire.AutoFireOn = &on.gameObject();
     fire.AutoFireOff = &off.gameObject();
+    touchControls.topButtons = {&on.gameObject(), &off.gameObject()};
 }
 
 // Overview of the level, shown over the player's view until the objective
@@ -484,6 +479,9 @@ Controller& buildMission(Engine& e, int entries, int level, bool survival) {
 
     buildPanels(e, flow, flow.Objectives, entries, level, survival);
     buildHud(e, flow, rig, arms, entries, level, entry, ground);
+    SettingsApplier& settings = manager.addComponent<SettingsApplier>();
+    settings.aimZoom = rig.aimZoom;
+    settings.look = rig.look;
     if (GameObject* hud = e.find("HUD"))
         if (GameObject* controls = e.findIncludingInactive("HUD/ControlPanel"))
             addHuntCraft(e, rig, arms, *hud, *controls, level, survival);

@@ -90,7 +90,7 @@ class ModelViewer : public Component {
         const Vec3 centre = b.center();
         const float size = std::max({b.size().x, b.size().y, b.size().z, 0.2f});
         const Vec3 from = glm::normalize(Vec3(-0.9f, 0.45f, 1.1f));
-        cam->transform().setPosition(centre + from * (size * 1.25f + 0.2f));
+        cam->transform().setPosition(centre + from * (size * 1.05f + 0.2f));
         cam->transform().lookAt(centre);
     }
     std::size_t current_ = static_cast<std::size_t>(-1);

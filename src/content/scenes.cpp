@@ -7,6 +7,7 @@
 #include "content/mission_scenes.h"
 #include "content/services_objects.h"
 #include "content/animaldemo.h"
+#include "content/craft_demo.h"
 #include "content/model_viewer.h"
 #include "content/navdemo.h"
 #include "content/renderdemo.h"
@@ -36,6 +37,7 @@ void registerScenes(Engine& engine) {
     registerNavDemo(engine);
     registerRenderDemo(engine);
     registerAnimalDemo(engine);
+    registerCraftDemo(engine);
     registerModelViewer(engine);
 }
 

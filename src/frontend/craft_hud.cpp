@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "ai/hunt_senses.h"
 #include "ai/lure.h"
 #include "ai/wind.h"
 #include "camera/binoculars.h"
+#include "camera/kill_camera.h"
 #include "frontend/hunt_tally.h"
 #include "platform/engine/engine.h"
 #include "platform/kit/aim_zoom.h"
@@ -24,13 +26,23 @@ void show(GameObject* o, bool shown) {
     if (o && o->activeSelf() != shown) o->setActive(shown);
 }
 
+// Only a changed text is written: the HUD allocates nothing frame by frame.
+void say(ui::Text* t, std::string_view s) {
+    if (t && t->text != s) t->text = std::string(s);
+}
+
 Vec4 awarenessColor(Awareness a) {
     switch (a) {
-        case Awareness::Curious: return {0.95f, 0.85f, 0.35f, 1.f};
-        case Awareness::Alarmed: return {1.f, 0.55f, 0.15f, 1.f};
-        case Awareness::Fleeing: return {0.55f, 0.85f, 1.f, 1.f};
-        case Awareness::Hunting: return {1.f, 0.2f, 0.15f, 1.f};
-        case Awareness::Calm: break;
+        case Awareness::Curious:
+            return {0.95f, 0.85f, 0.35f, 1.f};
+        case Awareness::Alarmed:
+            return {1.f, 0.55f, 0.15f, 1.f};
+        case Awareness::Fleeing:
+            return {0.55f, 0.85f, 1.f, 1.f};
+        case Awareness::Hunting:
+            return {1.f, 0.2f, 0.15f, 1.f};
+        case Awareness::Calm:
+            break;
     }
     return {1.f, 1.f, 1.f, 1.f};
 }
@@ -72,7 +84,7 @@ void CraftHud::showWind(float viewYawDegrees) {
     }
     if (ui::Text* t = windText) {
         const int ms = static_cast<int>(std::lround(w->strength() * 8.f));
-        t->text = ms == 0 ? "wind calm" : "wind " + std::to_string(ms) + " m/s";
+        say(t, ms == 0 ? std::string("wind calm") : "wind " + std::to_string(ms) + " m/s");
     }
 }
 
@@ -133,7 +145,7 @@ void CraftHud::showMarkers(render::Camera* cam) {
             if (auto* rt = fill->gameObject().getComponent<ui::RectTransform>())
                 rt->sizeDelta.x = meterWidth * std::clamp(a->alertness, 0.05f, 1.f);
         }
-        if (ui::Text* t = m.label) t->text = awarenessName(a->awareness);
+        say(m.label, awarenessName(a->awareness));
     }
 }
 
@@ -141,27 +153,29 @@ void CraftHud::showReadouts() {
     if (HuntTally* t = tally; t && killLine) {
         const bool showing = t->killLineShowing();
         show(&killLine->gameObject(), showing);
-        if (showing) killLine->text = t->killLine();
+        if (showing) say(killLine, t->killLine());
     }
     const Binoculars* b = binoculars;
     const bool raised = b && b->raised();
     show(binocularView, raised);
     auto rangeText = [](float metres) {
-        return metres < 0.f ? std::string("--- m") : std::to_string(static_cast<int>(std::lround(metres))) + " m";
+        return metres < 0.f ? std::string("--- m")
+                            : std::to_string(static_cast<int>(std::lround(metres))) + " m";
     };
     if (raised && binocularRange)
-        binocularRange->text =
-            rangeText(b->range()) + "   " + std::to_string(static_cast<int>(b->zoom)) + "x";
+        say(binocularRange,
+            rangeText(b->range()) + "  " + std::to_string(static_cast<int>(b->zoom)) + "x");
     if (ui::Text* sr = scopeRange) {
         const AimZoom* z = aimZoom;
         const bool scoped = z && z->scopeOverlay;
         show(&sr->gameObject(), scoped);
-        if (scoped && b) sr->text = rangeText(b->range());
+        if (scoped && b) say(sr, rangeText(b->range()));
     }
+    show(replayHint, replay && replay->playing());
     if (const Lure* l = lure; l && lureCaption) {
         const float left = l->cooldownLeft();
-        lureCaption->text = left > 0.f ? std::to_string(static_cast<int>(std::ceil(left))) + " s"
-                                       : std::string("LURE");
+        say(lureCaption, left > 0.f ? std::to_string(static_cast<int>(std::ceil(left))) + " s"
+                                    : std::string("LURE"));
     }
 }
 

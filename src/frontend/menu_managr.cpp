@@ -154,6 +154,7 @@ audio::AudioSource* AudioScript::getAudioSource(audio::ClipPtr clip, bool loop, 
 
 void AudioScript::onCreate() {
     bgMusicAudioSource = getAudioSource(bgMusic, true, true, 0.3f);
+    if (bgMusicAudioSource) bgMusicAudioSource->music = true;  // the player's music gain
     buttonClickSource = getAudioSource(buttonClick, false, false, 0.1f);
 }
 

@@ -412,3 +412,48 @@ TEST_F(App, GlesDrawsWhatDesktopGlDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// The model viewer at a known moment (the deer grazing, half a second into
+// its stop) against a picture of it taken when the models were made: a
+// model, clip or skinning change that moves the picture shows here. After a
+// wanted change take a new one: `timberline --headless --scene models
+// --frames 150 --window 320x180 --screenshot tests/app/reference/models_deer_graze.png`.
+TEST_F(App, ModelViewerMatchesItsReference) {
+    const fs::path shot = dir / "models.png";
+    Outcome r = run({"--headless", "--scene", "models", "--frames", "150", "--window", "320x180",
+                     "--data-dir", (dir / "d").string(), "--screenshot", shot.string()});
+    if (r.err.find("cannot open a window") != std::string::npos ||
+        r.err.find("cannot create an OpenGL") != std::string::npos)
+        GTEST_SKIP() << "no offscreen GL here: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0, n = 0;
+    stbi_uc* a = stbi_load(shot.c_str(), &w1, &h1, &n, 3);
+    stbi_uc* b = stbi_load(TQ_REFERENCE_DIR "/models_deer_graze.png", &w2, &h2, &n, 3);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(w1, w2);
+    ASSERT_EQ(h1, h2);
+    // Everywhere, and where the deer stands (the middle of the picture),
+    // where a wrong pose or a missing body would show most.
+    double all = 0, middle = 0;
+    std::size_t middlePixels = 0;
+    for (int y = 0; y < h1; ++y)
+        for (int x = 0; x < w1; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w1) +
+                                       static_cast<std::size_t>(x)) * 3 + static_cast<std::size_t>(c);
+                const int d = std::abs(int(a[i]) - int(b[i]));
+                all += d;
+                if (x > w1 / 4 && x < 3 * w1 / 4 && y > h1 / 4 && y < 3 * h1 / 4) {
+                    middle += d;
+                    ++middlePixels;
+                }
+            }
+    stbi_image_free(a);
+    stbi_image_free(b);
+    EXPECT_LT(all / (static_cast<double>(w1) * h1 * 3), 2.0) << "mean difference per channel";
+    EXPECT_LT(middle / static_cast<double>(middlePixels), 4.0) << "in the middle";
+}
+
+}  // namespace

@@ -90,7 +90,7 @@ TEST_F(Lifecycle, ProgressCommittedIsSaidOnlyWhenNothingIsPending) {
         ASSERT_FALSE(disk.allWritten());
         onDisk.setBackground(true);
         EXPECT_FALSE(logged->contains("progress committed"));
-        EXPECT_TRUE(logged->contains("some progress is not on disk yet"));
+        EXPECT_TRUE(logged->contains("some progress is not on disk"));
     }
     std::filesystem::remove_all(dir);
 }

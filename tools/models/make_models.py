@@ -219,8 +219,9 @@ class Clip:
     """A looping or one-shot action keyed at whole frames.
 
     A pose is {bone: (euler_xyz_degrees_in_armature_axes, offset_in_armature_axes)}:
-    rotations about the armature's own x (pitch, positive lifts the front of
-    a bone pointing forward), y (roll) and z (yaw) axes, through the bone's head.
+    rotations about the armature's own x (pitch: positive tips a bone that
+    points forward nose-down, and swings a hanging leg's foot back), y (roll)
+    and z (yaw) axes, through the bone's head.
     """
 
     def __init__(self, name, frames, pose_at, loop=True, step=1):
@@ -268,22 +269,22 @@ def bake(rig, clip):
 # the body's speed (playback is never sped up or slowed down).
 SPECIES = {
     'deer': dict(walk=1.2, run=6.5, leg=0.82, body=(0.42, 1.25, 0.5), neck=0.55, neck_up=55,
-                 head=(0.15, 0.32, 0.16), coat='#8a5a34', under='#d8c4a0', dark='#2a1f16',
+                 head=(0.15, 0.32, 0.16), coat='#8f5e38', under='#e4d2b0', dark='#2a1f16',
                  tail=0.12, ears=0.12, antlers='deer', gallop=True),
     'elk': dict(walk=1.3, run=7.0, leg=1.05, body=(0.55, 1.7, 0.68), neck=0.7, neck_up=48,
-                head=(0.19, 0.45, 0.2), coat='#9a7450', under='#c9ae86', dark='#3a2616',
-                mane='#3d2a1a', tail=0.1, ears=0.14, antlers='elk', gallop=True),
+                head=(0.19, 0.45, 0.2), coat='#a07a52', under='#d8c09a', dark='#3a2616',
+                mane='#4a3220', tail=0.1, ears=0.14, antlers='elk', gallop=True),
     'hare': dict(walk=1.0, run=9.0, leg=0.16, body=(0.16, 0.36, 0.2), neck=0.06, neck_up=60,
-                 head=(0.07, 0.11, 0.075), coat='#8e7b63', under='#e6ddd0', dark='#2b2520',
+                 head=(0.07, 0.11, 0.075), coat='#98846a', under='#eee6da', dark='#2b2520',
                  tail=0.05, ears=0.16, hare=True, gallop=True),
     'wolf': dict(walk=1.6, run=7.5, leg=0.5, body=(0.32, 1.0, 0.36), neck=0.25, neck_up=30,
-                 head=(0.12, 0.3, 0.12), coat='#7c7c80', under='#c8c6c0', dark='#2a2a2e',
+                 head=(0.12, 0.3, 0.12), coat='#8a8a8e', under='#dcdad4', dark='#2a2a2e',
                  tail=0.5, ears=0.1, wolf=True, gallop=True),
     'boar': dict(walk=1.1, run=6.0, leg=0.32, body=(0.5, 1.1, 0.55), neck=0.12, neck_up=5,
-                 head=(0.17, 0.36, 0.18), coat='#3d2e24', under='#54443a', dark='#16100c',
+                 head=(0.17, 0.36, 0.18), coat='#45352a', under='#5a4a3e', dark='#1c1410',
                  tail=0.16, ears=0.07, boar=True, gallop=True),
     'bear': dict(walk=1.2, run=7.0, leg=0.6, body=(0.8, 1.7, 0.85), neck=0.3, neck_up=15,
-                 head=(0.25, 0.42, 0.25), coat='#5e3b22', under='#6e4a2e', dark='#1c120b',
+                 head=(0.25, 0.42, 0.25), coat='#6a4426', under='#8a5e3a', dark='#1c120b',
                  tail=0.08, ears=0.09, bear=True, gallop=True),
 }
 
@@ -381,9 +382,9 @@ def build_species(key, p):
     for sx in (1, -1):
         base = neck_top + Vector((sx * hw * 0.6, 0.02, hh * 0.6))
         if hare:
-            tip = base + Vector((sx * 0.03, 0.06, er))
-            parts.tube(tuple(base), tuple(tip), 0.022, 0.016, coat, 'head', sides=4, squash=0.45)
-            parts.cone(tuple(tip), tuple(tip + Vector((0, 0.01, 0.03))), 0.017, dark, 'head', 4)
+            tip = base + Vector((sx * 0.025, 0.07, er * 0.9))
+            parts.tube(tuple(base), tuple(tip), 0.016, 0.013, coat, 'head', sides=5, squash=0.5)
+            parts.cone(tuple(tip), tuple(tip + Vector((0, 0.012, 0.025))), 0.013, dark, 'head', 5)
         elif bear:
             parts.blob(tuple(base + Vector((0, 0, er * 0.3))), (er * 0.5, er * 0.3, er * 0.5), coat,
                        'head', 5, 3)
@@ -395,14 +396,15 @@ def build_species(key, p):
     kind = p.get('antlers')
     if kind:
         bone_col = rgb('#d9ccb0') if kind == 'deer' else rgb('#cdbb98')
-        scale = 1.0 if kind == 'deer' else 1.6
+        scale = 0.8 if kind == 'deer' else 1.3
         for sx in (1, -1):
             base = neck_top + Vector((sx * hw * 0.45, -0.02, hh * 0.8))
             beam = [base]
-            d = Vector((sx * 0.16, 0.1, 0.22)) * scale
+            # Out to the side and back first, then curving up and forward.
+            d = Vector((sx * 0.17, 0.08, 0.15)) * scale
             for i in range(3):
                 beam.append(beam[-1] + d)
-                d = Vector((d.x * 0.6, d.y * 1.1 - 0.02 * scale, d.z * 0.95))
+                d = Vector((d.x * 0.55, d.y - 0.1 * scale, d.z * 1.05))
             for i in range(3):
                 parts.tube(tuple(beam[i]), tuple(beam[i + 1]), 0.025 * scale * (1 - i * 0.2),
                            0.02 * scale * (1 - i * 0.2), bone_col, 'head', sides=4)
@@ -495,10 +497,10 @@ def make_clips(key, p, rig, hip_z, leg, bw, bh):
         pose = {}
         # Head down to the grass, a few bites, then up to look round.
         down = min(1.0, 4 * t) if t < 0.75 else max(0.0, 1 - 4 * (t - 0.75))
-        neck_down = {'hare': 35, 'boar': 30, 'bear': 45, 'wolf': 55}.get(key, 75)
-        pose['neck'] = ((-neck_down * down, 0, 0), (0, 0, 0))
-        pose['head'] = ((-20 * down + 6 * down * sin(tau * 6 * t), 0, 0), (0, 0, 0))
-        pose['chest'] = ((-4 * down, 0, 0), (0, 0, -0.02 * leg * down))
+        neck_down = {'hare': 35, 'boar': 30, 'bear': 45, 'wolf': 60}.get(key, 82)
+        pose['neck'] = ((neck_down * down, 0, 0), (0, 0, 0))
+        pose['head'] = ((30 * down + 6 * down * sin(tau * 6 * t), 0, 0), (0, 0, 0))
+        pose['chest'] = ((6 * down, 0, 0), (0, 0, -0.04 * leg * down))
         pose['tail'] = ((0, 0, 15 * sin(tau * 2 * t)), (0, 0, 0))
         for n in ('leg_fl', 'leg_fr'):
             leg_pose(pose, n, -4 * down, 8 * down)
@@ -551,7 +553,7 @@ def make_clips(key, p, rig, hip_z, leg, bw, bh):
         # The back flexes with the stride and the body rises between beats.
         pose['hips'] = ((6 * sin(tau * t), 0, 0), (0, 0, 0.05 * leg * (0.5 + 0.5 * sin(tau * t))))
         pose['spine'] = ((-5 * sin(tau * t), 0, 0), (0, 0, 0))
-        pose['neck'] = ((-8 + 6 * sin(tau * t + 1), 0, 0), (0, 0, 0))
+        pose['neck'] = ((12 + 6 * sin(tau * t + 1), 0, 0), (0, 0, 0))
         pose['tail'] = ((10 + 8 * sin(tau * t), 0, 0), (0, 0, 0))
         return pose
 
@@ -559,25 +561,25 @@ def make_clips(key, p, rig, hip_z, leg, bw, bh):
         pose = {}
         k = sin(math.pi * t)
         if key == 'bear':  # rears up and swipes down
-            pose['hips'] = ((35 * k, 0, 0), (0, 0, 0.1 * k))
-            pose['leg_bl'] = ((-35 * k, 0, 0), (0, 0, 0))
-            pose['leg_br'] = ((-35 * k, 0, 0), (0, 0, 0))
-            pose['leg_fl'] = ((60 * k * sin(math.pi * min(1, t * 1.5)), 0, 0), (0, 0, 0))
-            pose['leg_fr'] = ((70 * k, 0, 0), (0, 0, 0))
-            pose['neck'] = ((-20 * k, 0, 0), (0, 0, 0))
+            pose['hips'] = ((-40 * k, 0, 0), (0, 0, 0.1 * k))
+            pose['leg_bl'] = ((40 * k, 0, 0), (0, 0, 0))
+            pose['leg_br'] = ((40 * k, 0, 0), (0, 0, 0))
+            pose['leg_fl'] = ((-60 * k * sin(math.pi * min(1, t * 1.5)), 0, 0), (0, 0, 0))
+            pose['leg_fr'] = ((-75 * k, 0, 0), (0, 0, 0))
+            pose['neck'] = ((25 * k, 0, 0), (0, 0, 0))
             pose['head'] = ((10 * k, 0, 0), (0, 0, 0))
         elif key in ('deer', 'elk', 'boar'):  # head down and a forward butt
-            pose['neck'] = ((-45 * k, 0, 0), (0, 0, 0))
-            pose['head'] = ((-20 * k + (25 * k if key == 'boar' and t > 0.5 else 0), 0, 0),
+            pose['neck'] = ((50 * k, 0, 0), (0, 0, 0))
+            pose['head'] = ((25 * k - (35 * k if key == 'boar' and t > 0.5 else 0), 0, 0),
                             (0, 0, 0))
-            pose['hips'] = ((-4 * k, 0, 0), (0, -0.15 * leg * k, -0.03 * leg * k))
+            pose['hips'] = ((5 * k, 0, 0), (0, -0.15 * leg * k, -0.03 * leg * k))
             leg_pose(pose, 'leg_fl', -15 * k, 0)
             leg_pose(pose, 'leg_fr', -15 * k, 0)
             leg_pose(pose, 'leg_bl', -20 * k, 0)
             leg_pose(pose, 'leg_br', -20 * k, 0)
         else:  # wolf and hare: a lunge, front paws up, head forward to bite
-            pose['hips'] = ((14 * k, 0, 0), (0, -0.25 * leg * k, 0.04 * leg * k))
-            pose['neck'] = ((-10 * k, 0, 0), (0, 0, 0))
+            pose['hips'] = ((-14 * k, 0, 0), (0, -0.25 * leg * k, 0.04 * leg * k))
+            pose['neck'] = ((10 * k, 0, 0), (0, 0, 0))
             pose['head'] = ((10 * k * sin(tau * 2 * t), 0, 0), (0, 0, 0))
             leg_pose(pose, 'leg_fl', 45 * k, 30 * k)
             leg_pose(pose, 'leg_fr', 40 * k, 30 * k)
@@ -605,8 +607,8 @@ def make_clips(key, p, rig, hip_z, leg, bw, bh):
         pose = {}
         pose['hips'] = ((0, 6 * k, 0), (0, 0.04 * leg * k, 0.02 * leg * k))
         pose['chest'] = ((6 * k, 8 * k, 0), (0, 0, 0))
-        pose['neck'] = ((25 * k, 0, 10 * k), (0, 0, 0))
-        pose['head'] = ((10 * k, 0, 0), (0, 0, 0))
+        pose['neck'] = ((-25 * k, 0, 10 * k), (0, 0, 0))
+        pose['head'] = ((-10 * k, 0, 0), (0, 0, 0))
         pose['tail'] = ((30 * k, 0, 0), (0, 0, 0))
         return pose
 

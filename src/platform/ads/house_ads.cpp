@@ -13,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
 #include "platform/ui/button.h"

@@ -24,8 +24,15 @@
 #include "platform/ads/consent.h"
 #include "platform/ads/sdk_worker.h"
 #include "platform/ads/video_network.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/math.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/system.h"
 #include "platform/engine/settings.h"
+
+namespace tq {
+class Component;
+class GameObject;
+}  // namespace tq
 
 namespace tq::ads {
 

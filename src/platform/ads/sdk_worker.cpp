@@ -2,6 +2,21 @@
 
 namespace tq::ads {
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+
+SdkWorker::SdkWorker() = default;
+SdkWorker::~SdkWorker() { flush(); }
+
+void SdkWorker::deliver(std::function<void()> answer) { queued_.push_back(std::move(answer)); }
+
+void SdkWorker::flush() {
+    std::vector<std::function<void()>> batch;
+    batch.swap(queued_);  // answers queued by these wait for the next flush
+    for (auto& fn : batch) fn();
+}
+
+#else
+
 SdkWorker::SdkWorker() : thread_([this] { run(); }) {}
 
 SdkWorker::~SdkWorker() {
@@ -46,5 +61,7 @@ void SdkWorker::run() {
         if (stopping_) return;
     }
 }
+
+#endif
 
 }  // namespace tq::ads

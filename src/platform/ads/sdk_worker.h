@@ -3,7 +3,9 @@
 // answers from its own. The main thread queues answers with deliver() and,
 // once a frame, flush() has the worker run them while the main thread waits:
 // each answer then reaches the main-thread queue in the same frame on every
-// run, so a seeded headless run replays exactly.
+// run, so a seeded headless run replays exactly. A page without threads
+// (the browser without cross-origin isolation) runs them on the main thread
+// at the same point of the frame, so its runs replay the same way.
 
 #include <condition_variable>
 #include <cstdint>
@@ -27,6 +29,13 @@ class SdkWorker {
     // Main thread: runs every queued answer on the worker and returns when
     // they are done. Answers queued by those answers wait for the next flush.
     void flush();
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    std::thread::id threadId() const { return std::this_thread::get_id(); }
+
+  private:
+    std::vector<std::function<void()>> queued_;
+};
+#else
     std::thread::id threadId() const { return thread_.get_id(); }
 
   private:
@@ -39,5 +48,6 @@ class SdkWorker {
     bool stopping_ = false;
     std::thread thread_;  // last: starts once the rest exists
 };
+#endif
 
 }  // namespace tq::ads

@@ -25,9 +25,10 @@ void AnimatorSystem::remove(Animator& a) {
 
 void AnimatorSystem::simulate(Engine& engine) {
     const float dt = engine.time().deltaTime;
-    // Hooks may switch animators off; walk a copy of the handles.
-    std::vector<Ref<Animator>> now = animators_;
-    for (const Ref<Animator>& r : now)
+    // Hooks may switch animators off; walk a copy of the handles, kept so
+    // that a frame allocates nothing.
+    now_.assign(animators_.begin(), animators_.end());
+    for (const Ref<Animator>& r : now_)
         if (Animator* a = r.get(); a && a->isActiveAndEnabled()) a->advance(dt);
 }
 

@@ -25,6 +25,7 @@ class AnimatorSystem : public System {
     void add(Animator& a);
     void remove(Animator& a);
     std::vector<Ref<Animator>> animators_;  // enabling order
+    std::vector<Ref<Animator>> now_;        // this step's copy
 };
 
 }  // namespace tq

@@ -32,6 +32,8 @@ class AudioSource : public Component {
     bool playOnAwake = true;  // plays `clip` each time the source becomes active
     // 0 = flat (no position, no distance), 1 = fully positional.
     float spatialBlend = 0.f;
+    // Music: the player's music gain applies on top of `volume`.
+    bool music = false;
     // How much the listener's and source's motion shifts pitch [0, 5].
     float dopplerLevel = 1.f;
     // The game's mixer has no effect chain, reverb zones or listener

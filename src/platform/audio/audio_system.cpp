@@ -4,6 +4,16 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+EM_JS(void, enableSourceDistanceModel, (), {
+    if (typeof AL !== "undefined" && AL.currentCtx) {
+        AL.currentCtx.sourceDistanceModel = true;
+        AL.updateContextGlobal(AL.currentCtx);
+    }
+});
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -38,7 +48,13 @@ struct AudioSystem::Device {
         context = alcCreateContext(device, attributes);
         if (!context || !alcMakeContextCurrent(context)) return false;
         perSourceModel = alIsExtensionPresent("AL_EXT_source_distance_model") == AL_TRUE;
+#if defined(__EMSCRIPTEN__)
+        // Emscripten's alEnable does not know this enum's number (it matches
+        // its name), so the switch is set on its context directly.
+        if (perSourceModel) enableSourceDistanceModel();
+#else
         if (perSourceModel) alEnable(AL_SOURCE_DISTANCE_MODEL);
+#endif
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
         return true;
     }
@@ -223,7 +239,8 @@ void AudioSystem::sync(AudioSource& s) {
         }
         if (v.backend == 0) alGenSources(1, &v.backend);
         const ALuint n = v.backend;
-        alSourcef(n, AL_GAIN, std::clamp(s.volume * v.volumeScale, 0.f, 1.f));
+        const float player = masterGain_ * (s.music ? musicGain_ : 1.f);
+        alSourcef(n, AL_GAIN, std::clamp(s.volume * v.volumeScale, 0.f, 1.f) * player);
         alSourcef(n, AL_PITCH, std::max(kMinPitch, s.pitch));
         alSourcei(n, AL_LOOPING, loops ? AL_TRUE : AL_FALSE);
         alSourcei(n, AL_SOURCE_RELATIVE, AL_TRUE);

@@ -55,6 +55,12 @@ class AudioSystem : public System {
     // AudioListener, else the first object tagged "MainCamera".
     void setListenerObject(GameObject* object) { listenerOverride_ = object; }
     GameObject* listenerObject() const;
+    // The player's gains on top of every source's own volume, [0, 1]; the
+    // music gain only on sources marked as music.
+    void setMasterGain(float gain) { masterGain_ = gain >= 0.f && gain <= 1.f ? gain : masterGain_; }
+    void setMusicGain(float gain) { musicGain_ = gain >= 0.f && gain <= 1.f ? gain : musicGain_; }
+    float masterGain() const { return masterGain_; }
+    float musicGain() const { return musicGain_; }
 
     // Loopback only: mixes `frames` stereo float frames at kLoopbackRate of
     // what sounds now. False for other outputs.
@@ -74,6 +80,8 @@ class AudioSystem : public System {
     AudioOutput output_;
     std::string deviceName_;
     std::unique_ptr<Device> device_;
+    float masterGain_ = 1.f;
+    float musicGain_ = 1.f;
     std::vector<AudioSource*> sources_;  // in the order they came; null = gone
     std::size_t holes_ = 0;
     Ref<GameObject> listenerOverride_;

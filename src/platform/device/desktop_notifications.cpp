@@ -1,12 +1,15 @@
 #include "platform/device/desktop_notifications.h"
 
+#if defined(TQ_HAVE_LIBNOTIFY)
 #include <libnotify/notify.h>
+#endif
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -71,7 +74,9 @@ DesktopNotifications::DesktopNotifications(Engine& engine, Options options)
 }
 
 DesktopNotifications::~DesktopNotifications() {
+#if defined(TQ_HAVE_LIBNOTIFY)
     if (desktopReady_) notify_uninit();
+#endif
 }
 
 void DesktopNotifications::load() {
@@ -201,6 +206,11 @@ void DesktopNotifications::show(const Pending& p) {
 
 bool DesktopNotifications::showOnDesktop(const Pending& p) {
     if (!options_.useDesktopService) return false;
+#if !defined(TQ_HAVE_LIBNOTIFY)
+    // A browser page has no notification service we use: the toast shows it.
+    (void)p;
+    return false;
+#else
     if (!desktopTried_) {
         desktopTried_ = true;
         // Without a session bus the service cannot answer; asking would only
@@ -227,6 +237,7 @@ bool DesktopNotifications::showOnDesktop(const Pending& p) {
     if (err) g_error_free(err);
     if (n) g_object_unref(n);
     return ok;
+#endif
 }
 
 void DesktopNotifications::showToast(const Pending& p) {

@@ -18,7 +18,13 @@
 #include <vector>
 
 #include "platform/device/notifications.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/system.h"
+
+namespace tq {
+class Component;
+class GameObject;
+}  // namespace tq
 
 namespace tq::device {
 

@@ -2,10 +2,17 @@
 
 #include <cerrno>
 #include <cstring>
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 
 extern char** environ;
+#endif
+
+#include "platform/engine/engine.h"
 
 namespace tq::device {
 
@@ -66,6 +73,34 @@ bool RecordingUrlOpener::open(const std::string& url) {
     return true;
 }
 
+#if defined(__EMSCRIPTEN__)
+
+// noopener: the page opened cannot reach back into the game's page. The tap
+// that asked for it was moments ago, so pop-up blockers let it through.
+EM_JS(void, tqOpenTab, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
+
+BrowserUrlOpener::BrowserUrlOpener(Log& log) : log_(log) {}
+
+bool BrowserUrlOpener::open(const std::string& url) {
+    if (!isOpenableUrl(url)) {
+        logRefusal(&log_, url);
+        return false;
+    }
+    tqOpenTab(url.c_str());
+    log_.info("opening " + printable(url) + " in a new tab");
+    return true;
+}
+
+void installUrlOpener(Engine& engine, bool headless) {
+    if (headless) {
+        engine.provide<UrlOpener>(std::make_shared<RecordingUrlOpener>(&engine.log()));
+        return;
+    }
+    engine.provide<UrlOpener>(std::make_shared<BrowserUrlOpener>(engine.log()));
+}
+
+#else
+
 DesktopUrlOpener::DesktopUrlOpener(Log& log, std::string program)
     : log_(log), program_(std::move(program)) {}
 
@@ -115,5 +150,9 @@ void installUrlOpener(Engine& engine, bool headless) {
     engine.provide<UrlOpener>(desktop);
     engine.addSystem(desktop, systemOrder::kDesktopUrls);
 }
+
+#endif
+
+UrlOpener* urlOpener(Engine& engine) { return engine.service<UrlOpener>(); }
 
 }  // namespace tq::device

@@ -10,7 +10,11 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/system.h"
+
+namespace tq {
+class Log;
+}  // namespace tq
 
 namespace tq::device {
 
@@ -46,6 +50,17 @@ class RecordingUrlOpener : public UrlOpener {
     std::vector<std::string> refused_;
 };
 
+#if defined(__EMSCRIPTEN__)
+// The browser's page: the address opens in a new tab.
+class BrowserUrlOpener : public UrlOpener {
+  public:
+    explicit BrowserUrlOpener(Log& log);
+    bool open(const std::string& url) override;
+
+  private:
+    Log& log_;
+};
+#else
 // Hands the address to `xdg-open` (posix_spawnp, the address as its one
 // argument). Children are reaped without waiting, each frame and on the next
 // open; it is a System for that.
@@ -66,9 +81,10 @@ class DesktopUrlOpener : public UrlOpener, public System {
     std::string program_;
     std::vector<pid_t> children_;
 };
+#endif
 
 // The opener the engine's locator holds (nullptr if none was provided).
-inline UrlOpener* urlOpener(Engine& engine) { return engine.service<UrlOpener>(); }
+UrlOpener* urlOpener(Engine& engine);
 
 // Provides the recording double (headless) or the desktop opener.
 void installUrlOpener(Engine& engine, bool headless);

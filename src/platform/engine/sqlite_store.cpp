@@ -1,10 +1,11 @@
 // The SQLite progress store, in the order a run meets it:
 //   schema and error kinds ........ kSchema, isUnavailable(), refusesTheValue()
-//   opening ....................... open(), openFile(), openReadOnly(), waitForLock()
+//   opening ....................... open(), openFile(), openReadOnly(), readJournalCopy(),
+//                                   waitForLock()
 //   is the file ours .............. checkHealthy(), useTable(), moveAside()
 //   reading ....................... load(), loadReminders()
 //   writing ....................... setInt(), setString(), persist(), writePending()
-//   later frames .................. update(), retryPending(), fileReplaced()
+//   later frames .................. update(), retryPending(), fileReplaced(), startAfresh()
 #include "platform/engine/sqlite_store.h"
 
 #include <sqlite3.h>
@@ -149,6 +150,11 @@ void SqliteStore::closeDb() {
 }
 
 bool SqliteStore::openFile(bool readOnly, Mode mode, const fs::path& file) {
+#if defined(__EMSCRIPTEN__)
+    // A browser page has no shared memory between connections, and one
+    // connection only: the journal's index always lives in ours.
+    if (mode == Mode::Shared) mode = Mode::Private;
+#endif
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     std::string name = file.string();
     if (mode == Mode::AsItLies) {
@@ -168,6 +174,13 @@ bool SqliteStore::openFile(bool readOnly, Mode mode, const fs::path& file) {
     // waited for. Private mode keeps the journal's index in our memory, so no
     // -shm file has to be made (set before the first read, as SQLite asks).
     if (mode == Mode::Private) exec(db_, "PRAGMA locking_mode=EXCLUSIVE");
+    sqlite3_commit_hook(
+        db_,
+        [](void* self) {
+            ++static_cast<SqliteStore*>(self)->commits_;
+            return 0;  // let it commit
+        },
+        this);
     return true;
 }
 

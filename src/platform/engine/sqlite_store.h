@@ -29,6 +29,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -80,6 +81,10 @@ class SqliteStore : public MemoryStore {
     void close();
 
     const std::filesystem::path& path() const { return path_; }
+    // Transactions committed to the file so far: a copy of the file (and its
+    // journal) made once this has moved holds them; the browser copies them
+    // to IndexedDB then.
+    std::uint64_t commits() const { return commits_; }
     // True while writes reach the file.
     bool persistent() const { return db_ != nullptr && !sessionOnly_; }
     // Keys (and the reminders, as one) not yet on disk.
@@ -132,6 +137,7 @@ class SqliteStore : public MemoryStore {
     std::set<std::string, std::less<>> dirty_;
     bool remindersDirty_ = false;
     bool closed_ = false;
+    std::uint64_t commits_ = 0;
     bool sessionOnly_ = false;  // the file is used read-only or not at all this run
     dev_t fileDevice_ = 0;      // which file the path named when we opened it
     ino_t fileInode_ = 0;

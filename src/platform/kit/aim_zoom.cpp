@@ -1,5 +1,6 @@
 #include "platform/kit/aim_zoom.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/engine.h"
@@ -31,10 +32,24 @@ void AimZoom::setAimTarget(float fovDegrees, bool isScoped) {
     scoped_ = isScoped;
 }
 
+float AimZoom::aimTargetFov() const {
+    if (!scoped_ || scopeSteps.empty()) return aimFov_;
+    const int i = std::clamp(zoomStep, 0, static_cast<int>(scopeSteps.size()) - 1);
+    return std::clamp(aimFov_ * scopeSteps[static_cast<std::size_t>(i)], 1.f, aimFov_);
+}
+
+void AimZoom::nextZoomStep() {
+    if (!scoped_ || scopeSteps.empty()) return;
+    zoomStep = (zoomStep + 1) % static_cast<int>(scopeSteps.size());
+}
+
 void AimZoom::update() {
     float dt = time().deltaTime;
     if (!(dt > 0.f)) return;
+    if (const InputMapper* in = inputMapper.get(); in && in->zoomStepPressed && zoomed)
+        nextZoomStep();
     updateZoom(dt);
+    updateBreath(dt);
     updateBobAmounts();
     updateWeaponOffsets(dt);
 }
@@ -46,15 +61,54 @@ void AimZoom::updateZoom(float dt) {
     bool blocked = body && (body->dead() || (body->isSprinting && !canAimWhileSprinting));
     zoomed = wants && !blocked;
 
-    float target = zoomed ? aimFov_ : normalFov;
+    const float aimed = aimTargetFov();
+    float target = zoomed ? aimed : normalFov;
     // Exponential ease: the same feel at any frame rate, never overshoots.
     currentFov += (target - currentFov) * (1.f - std::exp(-zoomSpeed * dt));
     if (std::abs(target - currentFov) < 0.01f) currentFov = target;
-    scopeOverlay = zoomed && scoped_ && std::abs(currentFov - aimFov_) < kScopeShowsWithin;
+    // The scope shows once the view is near the weapon's first step, and
+    // stays through the narrower ones.
+    scopeOverlay = zoomed && scoped_ && currentFov < aimFov_ + kScopeShowsWithin;
     if (render::Camera* cam = camera.get()) cam->fieldOfView = currentFov;
     // Turning slows with the zoom so the aim point moves as far on screen.
     if (LookController* look = lookController.get())
         look->sensitivityScale = currentFov / normalFov;
+}
+
+// A slow figure-eight drift of the scoped view, wider the more it is zoomed
+// in; holding the breath stills it for a while, after which it comes back
+// stronger until the breath recovers.
+void AimZoom::updateBreath(float dt) {
+    const InputMapper* in = inputMapper.get();
+    const bool scopedNow = zoomed && scoped_;
+    const bool wantsHold = scopedNow && in && in->holdBreathHeld && recovering_ <= 0.f;
+    if (wantsHold) {
+        heldFor_ += dt;
+        if (heldFor_ >= holdBreathSeconds) {
+            recovering_ = breathRecoverSeconds;
+            heldFor_ = 0.f;
+        }
+    } else {
+        if (heldFor_ > 0.f) recovering_ = breathRecoverSeconds * (heldFor_ / holdBreathSeconds);
+        heldFor_ = 0.f;
+        recovering_ = std::max(0.f, recovering_ - dt);
+    }
+    holdingBreath = wantsHold && heldFor_ > 0.f;
+    LookController* look = lookController.get();
+    if (!look) return;
+    if (!scopedNow || holdingBreath) {
+        // Settles quickly rather than jumping.
+        const float k = std::exp(-8.f * dt);
+        look->swayPitch *= k;
+        look->swayYaw *= k;
+        return;
+    }
+    breathClock_ += dt;
+    const float w = 6.2831853f / std::max(0.5f, breathPeriod);
+    const float zoom = aimFov_ / std::max(1.f, aimTargetFov());
+    const float amount = breathSway * std::sqrt(zoom) * (recovering_ > 0.f ? 2.f : 1.f);
+    look->swayPitch = amount * std::sin(w * breathClock_);
+    look->swayYaw = 0.6f * amount * std::sin(0.5f * w * breathClock_ + 0.7f);
 }
 
 void AimZoom::updateBobAmounts() {

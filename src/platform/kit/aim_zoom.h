@@ -8,6 +8,8 @@
 // The weapon in hand tells it what aiming means with setAimTarget(); without
 // a call, aiming zooms to defaultAimFov without a scope.
 
+#include <vector>
+
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
@@ -56,6 +58,17 @@ public:
     float sprintLower = 0.06f;         // drop while sprinting
     float offsetSpeed = 6.f;           // per second
 
+    // --- the scope: zoom steps and breath
+    // Fields of view a scoped weapon steps through (the zoom button), as
+    // fractions of its aimed field of view; the first is the aim itself.
+    std::vector<float> scopeSteps{1.f, 0.6f, 0.35f};
+    int zoomStep = 0;                  // index into scopeSteps, kept across aims
+    float breathSway = 0.35f;          // degrees the scoped view drifts at the widest step
+    float breathPeriod = 4.f;          // seconds of one breath
+    float holdBreathSeconds = 4.f;     // the drift stops this long while the breath is held
+    float breathRecoverSeconds = 3.f;  // then it comes back stronger until recovered
+    bool holdingBreath = false;        // output: the drift is stopped now
+
     // --- outputs
     bool zoomed = false;               // aiming this frame
     bool scopeOverlay = false;         // draw the scope (scoped weapon, zoom reached)
@@ -68,6 +81,11 @@ public:
     // has a scope. A non-finite or out-of-range fov falls back to defaultAimFov.
     void setAimTarget(float fovDegrees, bool scoped);
     float aimFov() const { return aimFov_; }
+    // The field of view aiming eases to now: the weapon's, narrowed by the
+    // zoom step when it has a scope.
+    float aimTargetFov() const;
+    // The next zoom step (the last wraps to the first); nothing without a scope.
+    void nextZoomStep();
     bool scoped() const { return scoped_; }
 
 protected:
@@ -78,10 +96,14 @@ private:
     void updateZoom(float dt);
     void updateBobAmounts();
     void updateWeaponOffsets(float dt);
+    void updateBreath(float dt);
 
     float aimFov_ = 45.f;
     bool scoped_ = false;
     bool targetSet_ = false;
+    float breathClock_ = 0.f;   // seconds into the breathing
+    float heldFor_ = 0.f;       // seconds the breath has been held
+    float recovering_ = 0.f;    // seconds of recovery left
 };
 
 }  // namespace tq

@@ -7,6 +7,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/model.h"
 
 namespace tq::kit {
 
@@ -34,6 +35,12 @@ const std::array<WeaponProfile, 9> kWeaponTable{{
 }};
 
 namespace {
+
+// In the list's order.
+constexpr const char* kWeaponModels[9] = {
+    "weapon_pistol", "weapon_knife",  "weapon_mp5",           "weapon_pump_shotgun",   "weapon_ak47",
+    "weapon_m4",     "weapon_sniper", "weapon_hunting_rifle", "weapon_double_shotgun",
+};
 
 struct Part {
     std::shared_ptr<render::Mesh> mesh;
@@ -118,12 +125,40 @@ void buildModel(Engine& engine, GameObject& weapon, const WeaponProfile& profile
                 {barrel(0.022f, 0.3f), {0.f, 0.075f, 0.f}, none, {0.05f, 0.05f, 0.05f, 1.f}});
 }
 
+// The weapon's model, and the hands round a long gun; false (nothing made)
+// when the file could not be used, so the block model stands in.
+bool addModel(Engine& engine, GameObject& weapon, std::size_t position, const WeaponProfile& profile) {
+    auto model = render::model(kWeaponModels[position], engine.log());
+    if (model->standIn) return false;
+    GameObject& o = engine.createObject("Model", &weapon.transform());
+    for (const render::ModelPart& part : model->parts)
+        o.addComponent<render::MeshRenderer>(part.mesh, part.material);
+    const bool longGun = profile.kind != K::Pistol && profile.kind != K::Melee;
+    if (longGun) {
+        auto hands = render::model("hands", engine.log());
+        if (!hands->standIn) {
+            GameObject& h = engine.createObject("Hands", &weapon.transform());
+            for (const render::ModelPart& part : hands->parts)
+                h.addComponent<render::MeshRenderer>(part.mesh, part.material);
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+const char* weaponModelName(std::size_t position) {
+    return position < std::size(kWeaponModels) ? kWeaponModels[position] : kWeaponModels[0];
+}
 
 WeaponState& makeWeapon(Engine& engine, GameObject& holder, const WeaponProfile& profile) {
     GameObject& weapon = engine.createObject(profile.name, &holder.transform());
     weapon.transform().setLocalPosition({0.18f, -0.2f, 0.35f});
-    buildModel(engine, weapon, profile);
+    // A profile of the list has its model; any other gets the block model.
+    std::size_t position = 0;
+    while (position < kWeaponTable.size() && &kWeaponTable[position] != &profile) ++position;
+    if (position >= kWeaponTable.size() || !addModel(engine, weapon, position, profile))
+        buildModel(engine, weapon, profile);
 
     auto& w = weapon.addComponent<WeaponState>();
     w.weaponName = profile.name;

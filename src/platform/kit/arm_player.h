@@ -48,6 +48,9 @@ struct WeaponProfile {
 };
 
 extern const std::array<WeaponProfile, 9> kWeaponTable;
+// The model file of the weapon at `position` in the list ("weapon_mp5" for
+// data/models/weapon_mp5.glb) [Limit: 0..8].
+const char* weaponModelName(std::size_t position);
 
 // Makes one weapon object (model, muzzle flash, sound source) under `holder`,
 // hidden until selected.

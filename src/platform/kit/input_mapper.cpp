@@ -30,6 +30,8 @@ const Binding kMelee{{"V", "Melee"}};
 const Binding kCameraToggle{{"Tab", "Pad RS", "CameraToggle"}};
 const Binding kNextWeapon{{"Pad RB", "NextWeapon"}};
 const Binding kPreviousWeapon{{"Pad LB", "PreviousWeapon"}};
+const Binding kZoomStep{{"Mouse Middle", "X", "Pad Up", "Zoom"}};
+const Binding kHoldBreath{{"Left Alt", "Pad Down", "HoldBreath"}};
 
 bool held(const Input& in, const Binding& b) {
     for (const char* n : b.names)
@@ -50,7 +52,7 @@ void InputMapper::clearActions() {
     fireHeld = firePressed = aimHeld = reloadPressed = jumpPressed = crouchPressed = false;
     pronePressed = sprintHeld = leanLeftHeld = leanRightHeld = usePressed = grenadeHeld = false;
     meleePressed = cameraToggleHeld = cameraTogglePressed = false;
-    nextWeaponPressed = previousWeaponPressed = false;
+    nextWeaponPressed = previousWeaponPressed = zoomStepPressed = holdBreathHeld = false;
     selectWeapon = -1;
 }
 
@@ -84,6 +86,8 @@ void InputMapper::update() {
     nextWeaponPressed = pressed(in, kNextWeapon) ||
                         (in.axis(axes::kMouseScrollWheel) < 0.f && !cameraToggleHeld);
     previousWeaponPressed = pressed(in, kPreviousWeapon);
+    zoomStepPressed = pressed(in, kZoomStep);
+    holdBreathHeld = held(in, kHoldBreath);
     selectWeapon = -1;
     for (int i = 0; i < 9; ++i)
         if (in.buttonDown(std::to_string(i + 1))) selectWeapon = i;

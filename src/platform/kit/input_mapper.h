@@ -34,6 +34,8 @@ public:
     bool cameraTogglePressed = false;
     bool nextWeaponPressed = false;
     bool previousWeaponPressed = false;
+    bool zoomStepPressed = false;  // the scope's next zoom step
+    bool holdBreathHeld = false;   // holding the breath while scoped
     // 0..8 when a weapon's number key went down this frame, else -1.
     int selectWeapon = -1;
     // Zoom of the third-person view ("Mouse Scroll Wheel").

@@ -39,8 +39,9 @@ void LookController::recoverRecoil(float dt) {
 }
 
 void LookController::rebuildRotations() {
-    yawRotation = math::angleAxis(yaw + recoilYaw, math::kUp);
-    pitchRotation = math::angleAxis(-std::clamp(pitch + recoilPitch, -89.f, 89.f), math::kRight);
+    yawRotation = math::angleAxis(yaw + recoilYaw + swayYaw, math::kUp);
+    pitchRotation =
+        math::angleAxis(-std::clamp(pitch + recoilPitch + swayPitch, -89.f, 89.f), math::kRight);
 }
 
 void LookController::update() {

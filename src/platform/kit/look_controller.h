@@ -36,6 +36,9 @@ public:
     float recoilY = 0.f;             // pending yaw kick, degrees (+ right)
     float recoilPitch = 0.f;         // pitch the view shows on top of `pitch`, degrees
     float recoilYaw = 0.f;           // yaw the view shows on top of `yaw`, degrees
+    // The scope's breath drift on top of the rest, degrees (written by AimZoom).
+    float swayPitch = 0.f;
+    float swayYaw = 0.f;
     // The three rotations the view is built from: base * yaw * pitch.
     Quat yawRotation{1.f, 0.f, 0.f, 0.f};
     Quat pitchRotation{1.f, 0.f, 0.f, 0.f};

@@ -71,6 +71,7 @@ void NpcWeapon::strike() {
         if (object->transform().isChildOf(gameObject().transform()) || object == &gameObject())
             continue;
         if (PlayerVitals* vitals = object->getComponentInParent<PlayerVitals>()) {
+            vitals->lastHitFrom = transform().position();
             vitals->ApplyDamage(damage);
             ++strikesHit;
         } else if (DamageReceiver* receiver = object->getComponentInParent<DamageReceiver>()) {

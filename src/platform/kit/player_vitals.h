@@ -39,6 +39,9 @@ public:
     float lastHitAmount = 0.f;
     float hitFlashTime = 0.5f;
     int hitCount = 0;
+    // Where the last hit came from (the striking animal), for the HUD's
+    // damage direction; written by whoever deals the hit, before it lands.
+    Vec3 lastHitFrom{0.f};
 
     // "Game Type" read at creation; the wave and warm-up displays show only for 2.
     std::int32_t gameType = 0;

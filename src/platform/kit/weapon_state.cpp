@@ -121,19 +121,35 @@ void WeaponState::shoot() {
     const float degrees = aiming ? aimSpread : spread;
     const PhysicsWorld& world = PhysicsWorld::of(engine());
     GameObject* attacker = r->playerObj ? r->playerObj.get() : &gameObject();
+    ShotResult result;
     for (int i = 0; i < std::max(1, pellets); ++i) {
         const Vec3 dir = spreadDirection(view.forward(), view.up(), view.right(), degrees);
         RaycastHit hit;
         if (!world.raycast(origin, dir, hit, range, r->rayMask, TriggerHits::Ignore)) continue;
         GameObject* object = hit.gameObject();
         if (!object) continue;
-        if (DamageReceiver* receiver = object->getComponentInParent<DamageReceiver>()) {
-            const auto& placed = kit::hooks().shotDamage;
-            const float dealt =
-                placed ? placed({this, object, origin, dir, hit.point, hit.distance}) : damage;
-            receiver->ApplyDamage(dealt, dir, hit.point, attacker, false);
+        DamageReceiver* receiver = object->getComponentInParent<DamageReceiver>();
+        if (!receiver) {
+            if (!result.hit && result.distance <= 0.f) {
+                result.distance = hit.distance;
+                result.point = hit.point;
+            }
+            continue;
         }
+        const bool wasDead = receiver->dead;
+        const auto& placed = kit::hooks().shotDamage;
+        const float dealt =
+            placed ? placed({this, object, origin, dir, hit.point, hit.distance}) : damage;
+        receiver->ApplyDamage(dealt, dir, hit.point, attacker, false);
+        if (!result.hit) {
+            result.distance = hit.distance;
+            result.point = hit.point;
+        }
+        result.hit = true;
+        result.killed = result.killed || (!wasDead && receiver->dead);
     }
+    lastShot = result;
+    if (result.hit) ++shotsHit;
 }
 
 Vec3 WeaponState::spreadDirection(const Vec3& forward, const Vec3& up, const Vec3& right,

@@ -64,6 +64,16 @@ public:
     double releaseTimer = 0.0;     // game time fire was last let go
     double muzzleFlashUntil = -16.0;
     int shotsFired = 0;
+    // What the last shot did, for the HUD's cues and the hunt's tally: any
+    // pellet on an animal, whether one killed it, and how far it flew.
+    struct ShotResult {
+        bool hit = false;
+        bool killed = false;
+        float distance = 0.f;  // metres to the hit, or to what the miss struck (0: nothing)
+        Vec3 point{0.f};       // where it struck, when distance > 0
+    };
+    ShotResult lastShot;
+    int shotsHit = 0;  // shots with at least one pellet on an animal
     Ref<GameObject> muzzleFlashObj;  // shown while the flash lasts
     Ref<WeaponRack> rack;            // the rack holding it
     audio::ClipPtr fireSound;        // synthesized for its kind when unset

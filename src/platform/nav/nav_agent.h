@@ -27,9 +27,10 @@ class NavAgent : public Component {
     float placementDistance = 2.f;  // how far enabling looks for the mesh, metres
     bool isStopped = false;         // brakes to a halt; keeps the path
 
-    // Heads for `target` (world, metres): the path is found now. False,
-    // with hasPath() false, when the agent is off the mesh or the target
-    // cannot be reached.
+    // Heads for `target` (world, metres): whether it can be reached is known
+    // now, and the crowd then finds the way (see pathPending). False, with
+    // hasPath() false, when the agent is off the mesh or the target cannot
+    // be reached.
     bool setDestination(const Vec3& target);
     // The destination on the mesh (the requested point until one is found).
     const Vec3& destination() const { return destination_; }

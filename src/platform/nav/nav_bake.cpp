@@ -250,7 +250,11 @@ TiledMesh bakeTiles(const BakeGeometry& g, const NavBakeSettings& s) {
             tiles[static_cast<std::size_t>(i)] = bakeTile(ctx, g, bins[static_cast<std::size_t>(i)],
                                                           l, s, i % l.tilesX, i / l.tilesX);
     };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    int threads = 1;  // a page without cross-origin isolation has no threads
+#else
     int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+#endif
     threads = std::min(threads, count);
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t) pool.emplace_back(worker);

@@ -153,10 +153,10 @@ struct VertexOf {
 template <std::size_t N>
 struct VertexHash {
     std::size_t operator()(const VertexOf<N>& x) const {
-        std::size_t h = 1469598103934665603ull;
+        std::uint64_t h = 1469598103934665603ull;  // FNV-1a, 64 bits on every target
         const auto* b = reinterpret_cast<const unsigned char*>(x.v);
         for (std::size_t i = 0; i < sizeof x.v; ++i) h = (h ^ b[i]) * 1099511628211ull;
-        return h;
+        return static_cast<std::size_t>(h);
     }
 };
 

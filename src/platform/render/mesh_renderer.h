@@ -24,6 +24,11 @@ class MeshRenderer : public Component {
     std::vector<std::shared_ptr<Material>> sharedMaterials;
     // Drawn into the sun's shadow map when the scene has shadows.
     bool castShadows = true;
+    // A simpler mesh drawn instead where the object's box centre is more
+    // than `lodDistance` metres from the camera (for the shadow map: from
+    // the main camera). None: `mesh` at every distance.
+    std::shared_ptr<Mesh> lodMesh;
+    float lodDistance = 40.f;  // metres [Limit: > 0]
     // A skinned mesh's pose: one skinning matrix per joint (the joint's place
     // in the object times its inverse bind matrix), set by whoever animates
     // it (shared with an animator). None or empty draws the bind pose.

@@ -318,6 +318,9 @@ void readPrimitive(const gl::Model& m, const gl::Primitive& prim, const Mat4& pl
         for (std::size_t i = 0; i < n; ++i) indices.push_back(static_cast<std::uint32_t>(i));
     }
     indices.resize(indices.size() / 3 * 3);
+    // Mirroring x turns every triangle inside out: swap two corners so each
+    // faces its normal's side again (the game's winding rule, mesh.h).
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) std::swap(indices[t + 1], indices[t + 2]);
     // Triangles in the order the GPU's vertex cache likes best.
     if (!indices.empty())
         meshopt_optimizeVertexCache(indices.data(), indices.data(), indices.size(), n);

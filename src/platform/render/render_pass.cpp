@@ -18,7 +18,7 @@ void Renderer::Pass::clear() {
 PassDraw makeDraw(const PassItem& item, const Material& material, std::uint32_t order,
                   bool alone) {
     std::uint64_t g = material.lookHash();
-    g ^= item.renderer->mesh->id() * 0x9e3779b97f4a7c15ull;
+    g ^= (*item.mesh)->id() * 0x9e3779b97f4a7c15ull;
     g = g * 31u + (item.mirrored ? 1u : 0u);
     if (alone) g = (g ^ order) * 0xff51afd7ed558ccdull;  // a group of its own
     return {&item, &material, g, item.distance, order, alone};
@@ -26,7 +26,7 @@ PassDraw makeDraw(const PassItem& item, const Material& material, std::uint32_t 
 
 bool sameCall(const PassDraw& a, const PassDraw& b) {
     return !a.alone && !b.alone && a.item->mirrored == b.item->mirrored &&
-           a.item->renderer->mesh == b.item->renderer->mesh &&
+           *a.item->mesh == *b.item->mesh &&
            a.material->alikeButColor(*b.material);
 }
 

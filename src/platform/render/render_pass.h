@@ -24,6 +24,7 @@ struct Renderer::FrameScene {
     // The shadow map's casters and their instances.
     struct Caster {
         const MeshRenderer* renderer;
+        const std::shared_ptr<Mesh>* mesh;  // as PassItem's
         Mat4 model;
         std::uint32_t order;
         float jointBase;
@@ -40,6 +41,7 @@ struct Renderer::FrameScene {
 // An object in view.
 struct PassItem {
     MeshRenderer* renderer;
+    const std::shared_ptr<Mesh>* mesh;  // the renderer's mesh, or its far one
     float jointBase;  // as the scene's jointBase
     Mat4 model;
     glm::mat3 normalMatrix;

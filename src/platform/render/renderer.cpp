@@ -18,6 +18,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/anim/skeleton.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/render/camera.h"
 #include "platform/render/debug_line_pass.h"
@@ -179,6 +180,8 @@ void Renderer::render(Engine& engine) {
         return;
     }
     debugLines_.clear();  // guide lines last a frame, drawn or not
+    // What the gone objects left on the GPU goes as it would on a drawn frame.
+    if (gpu_) gpu_->sweep();
 }
 
 void Renderer::drawNow(Engine& engine) {
@@ -329,8 +332,11 @@ void Renderer::drawCamera(Camera& camera, const FrameScene& scene) {
             continue;
         }
         const glm::mat3 m3(model);
-        pass.items.push_back({r, scene.jointBase[ri], model, glm::transpose(glm::inverse(m3)),
-                              glm::length(box.center() - eye), glm::determinant(m3) < 0.f});
+        const float distance = glm::length(box.center() - eye);
+        const std::shared_ptr<Mesh>* mesh =
+            r->lodMesh && r->lodMesh->vertexCount() > 0 && distance > r->lodDistance ? &r->lodMesh : &r->mesh;
+        pass.items.push_back({r, mesh, scene.jointBase[ri], model, glm::transpose(glm::inverse(m3)),
+                              distance, glm::determinant(m3) < 0.f});
     }
     const int visible = static_cast<int>(pass.items.size());
     stats_.objectsVisible += visible;
@@ -507,11 +513,11 @@ void Renderer::drawObjects(Pass& pass, const WaterView& water) {
         const PassDraw& head = pass.draws[run.first];
         const Material& mat = *head.material;
         if (mat.shader() == Shader::Water) {  // its own program, one object a call
-            drawWater(water, mat, head.item->model, head.item->renderer->mesh);
+            drawWater(water, mat, head.item->model, *head.item->mesh);
             glUseProgram(sp.id);
             return;
         }
-        const GpuMesh* mesh = gpu.mesh(head.item->renderer->mesh);
+        const GpuMesh* mesh = gpu.mesh(*head.item->mesh);
         glFrontFace(settings_.invertCulling != head.item->mirrored ? GL_CCW : GL_CW);
         const Vec4 emission =
             mat.shader() == Shader::Lit ? mat.getColor(props::emission()) : Vec4(0.f);
@@ -587,12 +593,15 @@ bool Renderer::drawShadowMap(const Camera& camera, const FrameScene& scene) {
             [](const auto& m) { return m && !m->transparent && m->shader() != Shader::Sky; });
         if (!solid) continue;
         const Mat4 model = mr->transform().localToWorldMatrix();
-        if (!frustum.intersects(mr->mesh->poseBounds().transformed(model))) continue;
-        casters.push_back({mr, model, order++, scene.jointBase[ri]});
+        const Bounds box = mr->mesh->poseBounds().transformed(model);
+        if (!frustum.intersects(box)) continue;
+        const bool far = mr->lodMesh && mr->lodMesh->vertexCount() > 0 &&
+                         glm::length(box.center() - camera.position()) > mr->lodDistance;
+        casters.push_back({mr, far ? &mr->lodMesh : &mr->mesh, model, order++, scene.jointBase[ri]});
     }
     if (settings_.instancing)
         std::sort(casters.begin(), casters.end(), [](const auto& a, const auto& b) {
-            const std::uint64_t x = a.renderer->mesh->id(), y = b.renderer->mesh->id();
+            const std::uint64_t x = (*a.mesh)->id(), y = (*b.mesh)->id();
             return x != y ? x < y : a.order < b.order;
         });
     auto& instances = scene_->casterInstances;
@@ -621,9 +630,9 @@ bool Renderer::drawShadowMap(const Camera& camera, const FrameScene& scene) {
     for (std::size_t i = 0; i < casters.size();) {
         std::size_t j = i + 1;
         if (settings_.instancing)
-            while (j < casters.size() && casters[j].renderer->mesh == casters[i].renderer->mesh)
+            while (j < casters.size() && *casters[j].mesh == *casters[i].mesh)
                 ++j;
-        const GpuMesh* mesh = gpu.mesh(casters[i].renderer->mesh);
+        const GpuMesh* mesh = gpu.mesh(*casters[i].mesh);
         gpu.bindInstances(*mesh, i);
         Gpu::drawInstances(*mesh, j - i);
         ++stats_.drawCalls;

@@ -22,10 +22,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/system.h"
 #include "platform/engine/image.h"
 #include "platform/render/debug_lines.h"
 #include "platform/render/material.h"
+
+namespace tq {
+class Component;
+class GameObject;
+}  // namespace tq
 
 namespace tq::ui {
 struct DrawList;

@@ -9,6 +9,20 @@ namespace tq::sdl {
 
 namespace {
 
+// A window point in the drawable's pixels, where the widgets lay out: the two
+// differ on a high-density screen (a browser at a device pixel ratio of 2).
+Vec2 drawablePoint(Uint32 windowId, int x, int y) {
+    SDL_Window* w = SDL_GetWindowFromID(windowId);
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    if (w) {
+        SDL_GetWindowSize(w, &ww, &wh);
+        SDL_GL_GetDrawableSize(w, &dw, &dh);
+    }
+    const float sx = ww > 0 && dw > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.f;
+    const float sy = wh > 0 && dh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.f;
+    return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
+}
+
 const char* padButtonName(int b) {
     switch (b) {
         case SDL_CONTROLLER_BUTTON_A:
@@ -121,24 +135,23 @@ bool InputBackend::handle(const SDL_Event& e, Input& input) {
             updateKeyboardAxes(input);
             break;
         }
-        case SDL_MOUSEMOTION:
+        case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             input.noteDevice(Input::Device::KeyboardMouse);
-            if (mouseFingerDown_)
-                input.touchMove(Touch::kMouseFinger,
-                                {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+            const Vec2 at = drawablePoint(e.motion.windowID, e.motion.x, e.motion.y);
+            if (mouseFingerDown_) input.touchMove(Touch::kMouseFinger, at);
             input.addAxisDelta(axes::kMouseX,
                                static_cast<float>(e.motion.xrel) / kMousePixelsPerUnit);
             input.addAxisDelta(axes::kMouseY,
                                -static_cast<float>(e.motion.yrel) / kMousePixelsPerUnit);
-            input.setMousePosition(
-                {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+            input.setMousePosition(at);
             break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
             input.noteDevice(Input::Device::KeyboardMouse);
-            const Vec2 at{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+            const Vec2 at = drawablePoint(e.button.windowID, e.button.x, e.button.y);
             if (e.button.button == SDL_BUTTON_LEFT) {
                 const bool down = e.type == SDL_MOUSEBUTTONDOWN;
                 if (down && !mouseFingerDown_) input.touchDown(Touch::kMouseFinger, at);
@@ -197,8 +210,8 @@ void InputBackend::handleFinger(const SDL_TouchFingerEvent& f, Input& input) {
     // Finger coordinates are fractions of the window.
     SDL_Window* w = SDL_GetWindowFromID(f.windowID);
     if (!w) w = SDL_GetKeyboardFocus();
-    int ww = 0, wh = 0;
-    if (w) SDL_GetWindowSize(w, &ww, &wh);
+    int ww = 0, wh = 0;  // the widgets lay out in drawable pixels
+    if (w) SDL_GL_GetDrawableSize(w, &ww, &wh);
     const Vec2 at{f.x * static_cast<float>(ww), f.y * static_cast<float>(wh)};
     const auto key =
         std::make_pair(static_cast<std::int64_t>(f.touchId), static_cast<std::int64_t>(f.fingerId));

@@ -19,6 +19,7 @@ void VirtualStick::pointerDown(const ui::PointerEvent& e) {
     if (held_) return;  // one finger steers
     held_ = true;
     pointer_ = e.id;
+    land(e);
     follow(e);
 }
 
@@ -30,9 +31,30 @@ void VirtualStick::pointerUp(const ui::PointerEvent& e) {
     if (!held_ || e.id != pointer_) return;
     held_ = false;
     feed(Vec2(0.f), Vec2(0.f));
+    if (GameObject* b = base.get())
+        if (auto* rt = b->getComponent<ui::RectTransform>()) rt->anchoredPosition = rest_;
+}
+
+// The base comes under the thumb, kept whole inside the zone.
+void VirtualStick::land(const ui::PointerEvent& e) {
+    centre_ = e.targetRect.center();
+    baseRadius_ = 0.f;
+    GameObject* b = base.get();
+    auto* rt = b ? b->getComponent<ui::RectTransform>() : nullptr;
+    if (!rt) return;
+    rest_ = rt->anchoredPosition;
+    baseRadius_ = 0.5f * std::min(rt->sizeDelta.x, rt->sizeDelta.y);
+    const Vec2 half = e.targetRect.size * 0.5f / e.scale;
+    const Vec2 room = glm::max(half - Vec2(baseRadius_), Vec2(0.f));
+    const Vec2 at = glm::clamp((e.position - e.targetRect.center()) / e.scale, -room, room);
+    rt->anchoredPosition = at;
+    centre_ = e.targetRect.center() + at * e.scale;
 }
 
 void VirtualStick::onDisable() {
+    if (held_)
+        if (GameObject* b = base.get())
+            if (auto* rt = b->getComponent<ui::RectTransform>()) rt->anchoredPosition = rest_;
     held_ = false;
     feed(Vec2(0.f), Vec2(0.f));
 }
@@ -42,11 +64,12 @@ void VirtualStick::onDestroy() { input().removeAxisSource(source_); }
 
 void VirtualStick::follow(const ui::PointerEvent& e) {
     const float r =
-        (radius > 0.f ? radius
-                      : 0.5f * std::min(e.targetRect.size.x, e.targetRect.size.y) / e.scale);
+        radius > 0.f       ? radius
+        : baseRadius_ > 0.f ? baseRadius_
+                           : 0.5f * std::min(e.targetRect.size.x, e.targetRect.size.y) / e.scale;
     if (r <= 0.f) return;
     // Canvas units from the centre, y up.
-    Vec2 d = (e.position - e.targetRect.center()) / e.scale;
+    Vec2 d = (e.position - centre_) / e.scale;
     d.y = -d.y;
     const float len = glm::length(d);
     const Vec2 clamped = len > r ? d * (r / len) : d;

@@ -2,6 +2,8 @@
 // An on-screen stick: a finger that goes down on its rect and drags from the
 // centre sets two named axes (by default "Horizontal" and "Vertical") in
 // [-1, 1]; lifting the finger puts them back to 0. Up on the screen is +1.
+// With a base set, the rect is the stick's zone: the base (knob inside it)
+// comes to where the thumb lands and goes back to its rest place on release.
 
 #include <string>
 
@@ -25,6 +27,9 @@ class VirtualStick : public Component, public ui::PointerHandler {
     float deadZone = 0.1f;
     // Optional knob object (with a RectTransform) moved under the finger.
     Ref<GameObject> knob;
+    // Optional base object (a RectTransform centred in the zone) that follows
+    // the thumb's landing point; the deflection is measured from it.
+    Ref<GameObject> base;
 
     Vec2 value() const { return value_; }
     bool held() const { return held_; }
@@ -40,11 +45,15 @@ class VirtualStick : public Component, public ui::PointerHandler {
 
   private:
     void follow(const ui::PointerEvent& e);
+    void land(const ui::PointerEvent& e);
     void feed(Vec2 v, Vec2 knobOffset);
     std::string source_;
     Vec2 value_{0.f};
     bool held_ = false;
     int pointer_ = 0;
+    Vec2 centre_{0.f};      // screen pixels the deflection is measured from
+    Vec2 rest_{0.f};        // the base's place before the thumb came
+    float baseRadius_ = 0.f;  // canvas units
 };
 
 }  // namespace tq::touch

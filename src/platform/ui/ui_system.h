@@ -22,10 +22,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/system.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/pointer.h"
 #include "platform/ui/rect.h"
+
+namespace tq {
+class Component;
+class GameObject;
+}  // namespace tq
 
 namespace tq::ui {
 
@@ -59,6 +65,12 @@ class UiSystem : public System, public DrawListSource {
     };
     void setSafeArea(Insets insets);
     Insets safeArea() const { return insets_; }
+    // The screen's pixels per inch (touch controls are sized in millimetres);
+    // 160 until told. Values outside [40, 1200] are refused.
+    void setDpi(float dpi) {
+        if (dpi >= 40.f && dpi <= 1200.f) dpi_ = dpi;
+    }
+    float dpi() const { return dpi_; }
     // Where the canvases lay out now, screen pixels.
     Rect safeRect() const;
 
@@ -128,6 +140,7 @@ class UiSystem : public System, public DrawListSource {
     int width_ = 1280;
     int height_ = 720;
     Insets insets_;
+    float dpi_ = 160.f;
     DrawList list_;
     std::vector<Element> elements_;
     std::vector<Watch> watches_;  // one per element

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/device/url_opener.h"
+#include "platform/engine/engine.h"
 
 namespace tq::device {
 namespace {

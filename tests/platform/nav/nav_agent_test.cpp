@@ -135,6 +135,18 @@ TEST_F(NavAgentTest, ResetPathHaltsIt) {
 
 // --- unreachable and off the mesh --------------------------------------------------------
 
+TEST_F(NavAgentTest, ThePathIsPendingUntilTheCrowdHasTheWholeWay) {
+    NavAgent& a = agent("Deer", Vec3(-5.f, 0.f, 0.f));
+    ASSERT_TRUE(a.setDestination(Vec3(5.f, 0.f, 0.f)));  // round the wall
+    EXPECT_TRUE(a.hasPath());
+    EXPECT_TRUE(a.pathPending());
+    for (int i = 0; i < 30 && a.pathPending(); ++i) engine.step(kDt);
+    EXPECT_FALSE(a.pathPending());
+    EXPECT_TRUE(a.hasPath());
+    // The whole way rounds an end of the wall (z = +-6).
+    EXPECT_GT(a.remainingDistance(), 2.f * std::sqrt(25.f + 36.f) - 1.f);
+}
+
 TEST_F(NavAgentTest, AnUnreachableDestinationLeavesNoPath) {
     solid("Island", Vec3(40.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
     NavAgent& a = agent("Deer", Vec3(5.f, 0.f, 0.f));

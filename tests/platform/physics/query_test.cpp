@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "physics_fixture.h"
 
@@ -45,6 +47,54 @@ INSTANTIATE_TEST_SUITE_P(Masks, RayLayers,
                                            LayerCase{"others", layerMask({0, 10, 11, 13}), nullptr},
                                            LayerCase{"empty", kNoLayers, nullptr}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A moving body sent somewhere no box can hold (not finite, or farther than
+// the world's queries reach) drops out of queries and hides none of its
+// neighbours; back in reach, it is hit again.
+struct LostPose {
+    const char* name;
+    Vec3 at;
+};
+void PrintTo(const LostPose& c, std::ostream* os) { *os << c.name; }
+
+class RayLostPose : public PhysicsTest, public ::testing::WithParamInterface<LostPose> {};
+
+TEST_P(RayLostPose, TheLostBodyHidesNoNeighbour) {
+    std::vector<BoxCollider*> row;
+    for (int i = 0; i < 40; ++i) {
+        BoxCollider& b = box("Row" + std::to_string(i), Vec3(3.f * static_cast<float>(i), 0.f, 5.f),
+                             Vec3(1.f));
+        b.setStatic(false);
+        row.push_back(&b);
+    }
+    frame();
+    BoxCollider& lost = *row[17];
+    lost.transform().setPosition(GetParam().at);
+    frame();
+    const Vec3 down(0.f, -1.f, 0.f);
+    for (int i = 0; i < 40; ++i) {
+        RaycastHit hit;
+        const bool found = world().raycast(Vec3(3.f * static_cast<float>(i), 10.f, 5.f), down, hit);
+        if (i == 17) {
+            EXPECT_FALSE(found) << "the lost body is still hit where it was";
+            continue;
+        }
+        ASSERT_TRUE(found) << "neighbour " << i << " hidden";
+        EXPECT_EQ(hit.collider.get(), row[static_cast<std::size_t>(i)]) << i;
+    }
+    lost.transform().setPosition(Vec3(51.f, 0.f, 5.f));
+    frame();
+    RaycastHit hit;
+    ASSERT_TRUE(world().raycast(Vec3(51.f, 10.f, 5.f), down, hit));
+    EXPECT_EQ(hit.collider.get(), &lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Poses, RayLostPose,
+    ::testing::Values(LostPose{"notANumber", Vec3(std::numeric_limits<float>::quiet_NaN(), 0.f, 5.f)},
+                      LostPose{"infinite", Vec3(std::numeric_limits<float>::infinity(), 0.f, 0.f)},
+                      LostPose{"farOut", Vec3(3e7f, 0.f, 5.f)}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(LayerMaskTest, NamedLayersGiveTheAgentSearchMask) {
     EXPECT_EQ(layerMask({0, 10, 11, 13, 20}), 1059841u);

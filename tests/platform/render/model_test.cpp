@@ -74,7 +74,14 @@ TEST_P(ModelFiles, LoadsWithItsClipsJointsAndSaneBounds) {
     }
     for (const ModelPart& p : m->parts) {
         ASSERT_TRUE(p.mesh && p.material);
-        EXPECT_EQ(p.mesh->normals.size(), p.mesh->positions.size());
+        ASSERT_EQ(p.mesh->normals.size(), p.mesh->positions.size());
+        // Every triangle faces the side its normal points to (mesh.h's
+        // winding), so culling keeps the outside.
+        std::size_t inward = 0;
+        const auto& v = p.mesh->positions;
+        for (std::size_t t = 0; t + 2 < v.size(); t += 3)
+            if (glm::dot(glm::cross(v[t + 1] - v[t], v[t + 2] - v[t]), p.mesh->normals[t]) < 0.f) ++inward;
+        EXPECT_EQ(inward, 0u) << "triangles turned inside out";
         EXPECT_EQ(p.mesh->colors.size(), p.mesh->positions.size());
         EXPECT_EQ(p.mesh->skinned(), c.animal);
     }

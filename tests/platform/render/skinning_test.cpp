@@ -131,5 +131,34 @@ TEST_F(SkinningScene, PosedJointsDrawWhereTheRigidCopyIsMovedInstancedOrNot) {
     }
 }
 
+// A renderer's far mesh takes over past its distance, for the camera and
+// for the shadow map, and instanced neighbours still share calls.
+TEST_F(SkinningScene, AFarMeshDrawsPastItsDistance) {
+    auto near = meshes::sphere(0.5f, 16, 10);
+    auto far = meshes::box(Vec3(1.f));
+    struct Case {
+        float cameraZ;
+        bool farDrawn;
+    };
+    for (const Case c : {Case{-6.f, false}, Case{-30.f, true}}) {
+        SCOPED_TRACE(c.cameraZ);
+        TearDown();
+        SetUp();
+        scene(true);
+        engine->find("Main Camera")->transform().setPosition(Vec3(0.f, 2.f, c.cameraZ));
+        for (int i = 0; i < 3; ++i) {
+            MeshRenderer& r = add(near, Vec3(static_cast<float>(i) - 1.f, 0.6f, 0.f));
+            r.lodMesh = far;
+            r.lodDistance = 15.f;
+        }
+        frame();
+        const auto& st = renderer->stats();
+        const std::uint64_t floor = 2;  // the ground plane
+        const std::uint64_t each = c.farDrawn ? far->triangleCount() : near->triangleCount();
+        // Three in the camera and three in the shadow map.
+        EXPECT_EQ(st.triangles, floor * 2 + each * 6);
+    }
+}
+
 }  // namespace
 }  // namespace tq::render::test
