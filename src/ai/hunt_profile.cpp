@@ -10,11 +10,16 @@ namespace tq {
 
 const char* awarenessName(Awareness a) {
     switch (a) {
-        case Awareness::Calm: return "";
-        case Awareness::Curious: return "curious";
-        case Awareness::Alarmed: return "alarmed";
-        case Awareness::Fleeing: return "fleeing";
-        case Awareness::Hunting: return "hunting";
+        case Awareness::Calm:
+            return "";
+        case Awareness::Curious:
+            return "curious";
+        case Awareness::Alarmed:
+            return "alarmed";
+        case Awareness::Fleeing:
+            return "fleeing";
+        case Awareness::Hunting:
+            return "hunting";
     }
     return "";
 }
@@ -22,8 +27,10 @@ const char* awarenessName(Awareness a) {
 void HuntProfile::onCreate() {
     craft_ = &speciesCraft(species);
     if (!craft_->known)
-        log().infoOnce("hunt.species." + species, "hunt: species \"" + species + "\" of " + gameObject().name() +
-                      " has no entry in the craft table; it takes a deer's senses and body zone");
+        log().infoOnce(
+            "hunt.species." + species,
+            "hunt: species \"" + species + "\" of " + gameObject().name() +
+                " has no entry in the craft table; it takes a deer's senses and body zone");
     if (!npc) npc = gameObject().getComponent<NpcAgent>();
     if (!hitPoints) hitPoints = gameObject().getComponent<DamageReceiver>();
     if (HuntSenses* senses = engine().findObjectOfType<HuntSenses>()) senses->add(*this);

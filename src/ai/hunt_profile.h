@@ -26,22 +26,22 @@ const char* awarenessName(Awareness a);  // "curious", ...; "" for Calm
 class HuntProfile : public Component {
   public:
     // --- set by the builder
-    std::string species;  // the species table's name ("deer"); unknown names fall back
-    Ref<NpcAgent> npc;                 // the agent on this object (found at creation)
-    Ref<DamageReceiver> hitPoints;     // found at creation
-    audio::ClipPtr alarmCall;          // played when it bolts; may be empty
+    std::string species;            // the species table's name ("deer"); unknown names fall back
+    Ref<NpcAgent> npc;              // the agent on this object (found at creation)
+    Ref<DamageReceiver> hitPoints;  // found at creation
+    audio::ClipPtr alarmCall;       // played when it bolts; may be empty
 
     // --- written by the senses
     Awareness awareness = Awareness::Calm;
-    float alertness = 0.f;         // [0, 1]: 0 nothing noticed, 1 flees (prey)
-    Vec3 threat{0.f};              // where the last fright came from
-    Vec3 fleeTarget{0.f};          // where the last flight leads
-    double fledAt = -1e9;          // game seconds of the last flight
-    double smeltAt = -1e9;         // game seconds a predator last followed a scent
-    bool settled = false;          // an ordered run made it stand watch for good
-    bool alarmPending = false;     // a herd-mate's alarm reaches it next pass
-    bool seesPlayer = false;       // the last sight ray's answer
-    double nextSightAt = 0.0;      // game seconds of its next sight ray
+    float alertness = 0.f;      // [0, 1]: 0 nothing noticed, 1 flees (prey)
+    Vec3 threat{0.f};           // where the last fright came from
+    Vec3 fleeTarget{0.f};       // where the last flight leads
+    double fledAt = -1e9;       // game seconds of the last flight
+    double smeltAt = -1e9;      // game seconds a predator last followed a scent
+    bool settled = false;       // an ordered run made it stand watch for good
+    bool alarmPending = false;  // a herd-mate's alarm reaches it next pass
+    bool seesPlayer = false;    // the last sight ray's answer
+    double nextSightAt = 0.0;   // game seconds of its next sight ray
 
     // --- written by the shot placement
     HitZone lastZone = HitZone::Body;
@@ -49,11 +49,11 @@ class HuntProfile : public Component {
     std::string lastWeapon;        // the weapon's display name
     Vec3 lastShotOrigin{0.f};
     Vec3 lastShotPoint{0.f};
-    double lastShotTime = -1e9;    // game seconds
-    double lastShotReal = -1e9;    // real seconds, for the replay
+    double lastShotTime = -1e9;  // game seconds
+    double lastShotReal = -1e9;  // real seconds, for the replay
     int hitsTaken = 0;
-    float wound = 0.f;             // [0, 1]: share of its hit points lost
-    bool tallied = false;          // its death has entered the mission's tally
+    float wound = 0.f;     // [0, 1]: share of its hit points lost
+    bool tallied = false;  // its death has entered the mission's tally
 
     // The species' entry (the fallback's when unknown).
     const SpeciesCraft& craft() const { return *craft_; }

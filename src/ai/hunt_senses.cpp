@@ -59,7 +59,9 @@ bool HuntSenses::isPatrolling(const HuntProfile& animal) {
 float HuntSenses::stanceFactor(const NpcAgent& npc) const {
     const PlayerMotor* body = player;
     if (!body) return 1.f;
-    float k = body->isProne ? npc.sneakRangeMod * 0.75f : body->isCrouched ? npc.sneakRangeMod : 1.f;
+    float k = body->isProne      ? npc.sneakRangeMod * 0.75f
+              : body->isCrouched ? npc.sneakRangeMod
+                                 : 1.f;
     if (!body->moving) k *= 0.85f;
     return k;
 }
@@ -166,7 +168,8 @@ void HuntSenses::update() {
         if (a && a->alarmPending) flee(*a, a->threat, "a herd-mate's alarm");
     }
     for (std::size_t i = 0; i < animals_.size(); ++i)
-        if (HuntProfile* a = animals_[i]; a && a->alive()) sense(*a, i, playerPos, playerEye, shot, dt, now);
+        if (HuntProfile* a = animals_[i]; a && a->alive())
+            sense(*a, i, playerPos, playerEye, shot, dt, now);
     // Gone animals leave the list (no allocation: erase in place).
     if (frame_ % 64 == 0)
         animals_.erase(std::remove_if(animals_.begin(), animals_.end(),
@@ -207,11 +210,13 @@ void HuntSenses::sense(HuntProfile& a, std::size_t index, const Vec3& playerPos,
     // 3. What it does about it.
     if (prey) {
         if (a.awareness == Awareness::Fleeing) {
-            settle(a, now, dt);
+            settle(a, now);
             return;
         }
-        if ((heard || sees || smells) &&
-            flee(a, playerPos, heard ? "heard a shot" : sees ? "saw the hunter" : "smelt the hunter"))
+        if ((heard || sees || smells) && flee(a, playerPos,
+                                              heard  ? "heard a shot"
+                                              : sees ? "saw the hunter"
+                                                     : "smelt the hunter"))
             return;
     } else {
         const GameObject* me = player ? &player->gameObject() : nullptr;
@@ -238,23 +243,23 @@ void HuntSenses::sense(HuntProfile& a, std::size_t index, const Vec3& playerPos,
     if (!quiet && a.seesPlayer && d <= notice * curiousBand)
         closeness = 1.f - (d - notice) / std::max(notice * (curiousBand - 1.f), 1e-3f);
     if (!quiet && downwind > 0.f && d <= scentRange * curiousBand)
-        closeness = std::max(closeness, 1.f - (d - scentRange) /
-                                              std::max(scentRange * (curiousBand - 1.f), 1e-3f));
+        closeness = std::max(
+            closeness, 1.f - (d - scentRange) / std::max(scentRange * (curiousBand - 1.f), 1e-3f));
     if (closeness > 0.f) {
         const bool moving = player && player->moving;
-        const float rise = (riseRate * std::min(closeness, 1.f) + 0.05f) * (moving ? 1.f : stillRise);
+        const float rise =
+            (riseRate * std::min(closeness, 1.f) + 0.05f) * (moving ? 1.f : stillRise);
         a.alertness = std::min(1.f, a.alertness + rise * dt);
     } else {
         a.alertness = std::max(0.f, a.alertness - fallRate * dt);
     }
     if (prey && a.alertness >= 1.f && flee(a, playerPos, "too wary to stay")) return;
-    a.awareness = a.alertness <= 0.f   ? Awareness::Calm
+    a.awareness = a.alertness <= 0.f       ? Awareness::Calm
                   : a.alertness < kAlarmed ? Awareness::Curious
                                            : Awareness::Alarmed;
 }
 
-void HuntSenses::settle(HuntProfile& a, double now, float dt) {
-    (void)dt;
+void HuntSenses::settle(HuntProfile& a, double now) {
     const float arrived = std::max(3.f, a.npc ? a.npc->pickNextDestDist * 1.5f : 3.f);
     if (glm::length(flat(a.position() - a.fleeTarget)) > arrived && now < a.fledAt + flightTimeout)
         return;

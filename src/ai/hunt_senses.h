@@ -82,7 +82,7 @@ class HuntSenses : public Component {
     void sense(HuntProfile& animal, std::size_t index, const Vec3& playerPos, const Vec3& playerEye,
                bool shot, float dt, double now);
     bool seesPlayer(const HuntProfile& animal, const Vec3& playerEye) const;
-    void settle(HuntProfile& animal, double now, float dt);
+    void settle(HuntProfile& animal, double now);  // a flight's end: alarmed, watching
     void warnHerd(const HuntProfile& caller);
 
     std::vector<Ref<HuntProfile>> animals_;

@@ -26,7 +26,8 @@ bool Lure::Blow() {
     if (cooldownLeft() > 0.f) return false;
     if (!senses) senses = engine().findObjectOfType<HuntSenses>();
     if (!caller)
-        if (PlayerMotor* motor = engine().findObjectOfType<PlayerMotor>()) caller = &motor->gameObject();
+        if (PlayerMotor* motor = engine().findObjectOfType<PlayerMotor>())
+            caller = &motor->gameObject();
     HuntSenses* s = senses;
     GameObject* me = caller;
     if (!s || !me) return false;

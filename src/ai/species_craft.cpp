@@ -15,24 +15,72 @@ using P = AnimalRole;
 // heart and lungs low in the chest behind the forelegs, the legs below the
 // trunk. Heights are from the feet.
 const std::array<SpeciesCraft, 6> kTable{{
-    {"deer", P::Prey, 140.f, 18.f, 70.f, 30.f, 35.f,
-     {{{0.f, 1.68f, 0.86f}, 0.2f}, {{0.f, 0.98f, 0.36f}, 0.2f},
-      {{0.f, 1.0f, 0.f}, {0.23f, 0.26f, 0.64f}}, {{0.f, 0.38f, 0.f}, {0.26f, 0.38f, 0.62f}}}},
-    {"elk", P::Prey, 150.f, 22.f, 80.f, 35.f, 40.f,
-     {{{0.f, 2.1f, 1.1f}, 0.26f}, {{0.f, 1.25f, 0.46f}, 0.26f},
-      {{0.f, 1.3f, 0.f}, {0.3f, 0.34f, 0.82f}}, {{0.f, 0.5f, 0.f}, {0.32f, 0.5f, 0.8f}}}},
-    {"hare", P::Prey, 60.f, 10.f, 30.f, 10.f, 20.f,
-     {{{0.f, 0.32f, 0.2f}, 0.07f}, {{0.f, 0.18f, 0.08f}, 0.06f},
-      {{0.f, 0.2f, 0.f}, {0.08f, 0.09f, 0.18f}}, {{0.f, 0.05f, 0.f}, {0.09f, 0.05f, 0.18f}}}},
-    {"wolf", P::Predator, 150.f, 35.f, 90.f, 0.f, 0.f,
-     {{{0.f, 0.78f, 0.68f}, 0.16f}, {{0.f, 0.58f, 0.28f}, 0.14f},
-      {{0.f, 0.62f, 0.f}, {0.17f, 0.18f, 0.5f}}, {{0.f, 0.23f, 0.f}, {0.19f, 0.23f, 0.48f}}}},
-    {"boar", P::Predator, 120.f, 25.f, 80.f, 0.f, 0.f,
-     {{{0.f, 0.6f, 0.74f}, 0.2f}, {{0.f, 0.5f, 0.3f}, 0.17f},
-      {{0.f, 0.58f, 0.f}, {0.28f, 0.28f, 0.55f}}, {{0.f, 0.15f, 0.f}, {0.28f, 0.15f, 0.5f}}}},
-    {"bear", P::Predator, 120.f, 30.f, 110.f, 0.f, 0.f,
-     {{{0.f, 1.2f, 1.0f}, 0.26f}, {{0.f, 0.95f, 0.45f}, 0.26f},
-      {{0.f, 1.0f, 0.f}, {0.45f, 0.45f, 0.85f}}, {{0.f, 0.3f, 0.f}, {0.45f, 0.3f, 0.8f}}}},
+    {"deer",
+     P::Prey,
+     140.f,
+     18.f,
+     70.f,
+     30.f,
+     35.f,
+     {{{0.f, 1.68f, 0.86f}, 0.2f},
+      {{0.f, 0.98f, 0.36f}, 0.2f},
+      {{0.f, 1.0f, 0.f}, {0.23f, 0.26f, 0.64f}},
+      {{0.f, 0.38f, 0.f}, {0.26f, 0.38f, 0.62f}}}},
+    {"elk",
+     P::Prey,
+     150.f,
+     22.f,
+     80.f,
+     35.f,
+     40.f,
+     {{{0.f, 2.1f, 1.1f}, 0.26f},
+      {{0.f, 1.25f, 0.46f}, 0.26f},
+      {{0.f, 1.3f, 0.f}, {0.3f, 0.34f, 0.82f}},
+      {{0.f, 0.5f, 0.f}, {0.32f, 0.5f, 0.8f}}}},
+    {"hare",
+     P::Prey,
+     60.f,
+     10.f,
+     30.f,
+     10.f,
+     20.f,
+     {{{0.f, 0.32f, 0.2f}, 0.07f},
+      {{0.f, 0.18f, 0.08f}, 0.06f},
+      {{0.f, 0.2f, 0.f}, {0.08f, 0.09f, 0.18f}},
+      {{0.f, 0.05f, 0.f}, {0.09f, 0.05f, 0.18f}}}},
+    {"wolf",
+     P::Predator,
+     150.f,
+     35.f,
+     90.f,
+     0.f,
+     0.f,
+     {{{0.f, 0.78f, 0.68f}, 0.16f},
+      {{0.f, 0.58f, 0.28f}, 0.14f},
+      {{0.f, 0.62f, 0.f}, {0.17f, 0.18f, 0.5f}},
+      {{0.f, 0.23f, 0.f}, {0.19f, 0.23f, 0.48f}}}},
+    {"boar",
+     P::Predator,
+     120.f,
+     25.f,
+     80.f,
+     0.f,
+     0.f,
+     {{{0.f, 0.6f, 0.74f}, 0.2f},
+      {{0.f, 0.5f, 0.3f}, 0.17f},
+      {{0.f, 0.58f, 0.f}, {0.28f, 0.28f, 0.55f}},
+      {{0.f, 0.15f, 0.f}, {0.28f, 0.15f, 0.5f}}}},
+    {"bear",
+     P::Predator,
+     120.f,
+     30.f,
+     110.f,
+     0.f,
+     0.f,
+     {{{0.f, 1.2f, 1.0f}, 0.26f},
+      {{0.f, 0.95f, 0.45f}, 0.26f},
+      {{0.f, 1.0f, 0.f}, {0.45f, 0.45f, 0.85f}},
+      {{0.f, 0.3f, 0.f}, {0.45f, 0.3f, 0.8f}}}},
 }};
 
 SpeciesCraft makeFallback() {
@@ -79,10 +127,14 @@ float rayBox(const ZoneBox& box, const Vec3& o, const Vec3& d) {
 
 const char* hitZoneName(HitZone zone) {
     switch (zone) {
-        case HitZone::Head: return "Head";
-        case HitZone::HeartLungs: return "Heart and lungs";
-        case HitZone::Body: return "Body";
-        case HitZone::Legs: return "Legs";
+        case HitZone::Head:
+            return "Head";
+        case HitZone::HeartLungs:
+            return "Heart and lungs";
+        case HitZone::Body:
+            return "Body";
+        case HitZone::Legs:
+            return "Legs";
     }
     return "Body";
 }
@@ -113,8 +165,10 @@ float zoneDamage(HitZone zone, float weaponDamage, bool heavy, float hitPointsLe
             return heavy ? std::max(weaponDamage * 4.f, hitPointsLeft + 1.f) : weaponDamage * 4.f;
         case HitZone::HeartLungs:
             return heavy ? std::max(weaponDamage * 3.f, hitPointsLeft + 1.f) : weaponDamage * 3.f;
-        case HitZone::Body: return weaponDamage;
-        case HitZone::Legs: return weaponDamage * 0.45f;
+        case HitZone::Body:
+            return weaponDamage;
+        case HitZone::Legs:
+            return weaponDamage * 0.45f;
     }
     return weaponDamage;
 }

@@ -43,7 +43,7 @@ struct SpeciesCraft {
     float alarmRadius;   // its alarm flushes herd-mates this near, metres
     float fleeDistance;  // how far it bolts, metres
     HitZones zones;
-    bool known = true;   // false only for the fallback entry
+    bool known = true;  // false only for the fallback entry
 };
 
 // The entry named `name` ("deer", "wolf", ...); the fallback (a deer's

@@ -33,7 +33,8 @@ void Wind::apply(double t) {
     const double period = settings.periodSeconds > 0.f ? settings.periodSeconds : 240.0;
     const double w = 6.283185307 * t / period;
     const float swing = static_cast<float>(0.7 * std::sin(w) + 0.3 * std::sin(2.3 * w + 1.1));
-    direction_ = std::fmod(settings.directionDegrees + swing * settings.swingDegrees + 360.f, 360.f);
+    direction_ =
+        std::fmod(settings.directionDegrees + swing * settings.swingDegrees + 360.f, 360.f);
     const float gust = settings.gust * static_cast<float>(std::sin(1.7 * w + 0.4));
     strength_ = std::clamp(settings.strength + gust, 0.f, 1.f);
     const float a = glm::radians(direction_);

@@ -27,7 +27,8 @@ void Binoculars::onDisable() {
 void Binoculars::showWeapons(bool shown) {
     GameObject* w = weapons;
     if (!w) return;
-    for (render::MeshRenderer* r : w->getComponentsInChildren<render::MeshRenderer>(true)) r->setEnabled(shown);
+    for (render::MeshRenderer* r : w->getComponentsInChildren<render::MeshRenderer>(true))
+        r->setEnabled(shown);
 }
 
 void Binoculars::update() {

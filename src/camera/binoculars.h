@@ -18,15 +18,15 @@ class Camera;
 
 class Binoculars : public Component {
   public:
-    float minZoom = 4.f;   // magnification [Limit: >= 1]
+    float minZoom = 4.f;  // magnification [Limit: >= 1]
     float maxZoom = 8.f;
-    float zoom = 6.f;      // now, within [minZoom, maxZoom]
-    float normalFov = 65.f;  // the view's own field, degrees
-    float rangeLimit = 600.f;  // metres the range finder reaches
+    float zoom = 6.f;                  // now, within [minZoom, maxZoom]
+    float normalFov = 65.f;            // the view's own field, degrees
+    float rangeLimit = 600.f;          // metres the range finder reaches
     LayerMask rangeMask = kAllLayers;  // the scene sets it without the player's own body
-    Ref<render::Camera> camera;  // the main camera when unset
-    Ref<WeaponRack> rack;        // found on first use when unset
-    Ref<GameObject> weapons;     // the weapons' holder, hidden while raised
+    Ref<render::Camera> camera;        // the main camera when unset
+    Ref<WeaponRack> rack;              // found on first use when unset
+    Ref<GameObject> weapons;           // the weapons' holder, hidden while raised
 
     bool raised() const { return raised_; }
     void Toggle();

@@ -17,11 +17,11 @@ class Camera;
 
 class KillCamera : public Component {
   public:
-    float duration = 2.4f;       // real seconds of a whole replay [Limit: > 0]
-    float flightShare = 0.75f;   // of which the round's flight, the rest holds on the hit
-    Ref<render::Camera> view;    // drawn over the player's view while it plays
-    Ref<GameObject> round;       // the visible round, shown while it flies
-    Ref<Component> overlay;      // switched off while it plays (the HUD's canvas)
+    float duration = 2.4f;      // real seconds of a whole replay [Limit: > 0]
+    float flightShare = 0.75f;  // of which the round's flight, the rest holds on the hit
+    Ref<render::Camera> view;   // drawn over the player's view while it plays
+    Ref<GameObject> round;      // the visible round, shown while it flies
+    Ref<Component> overlay;     // switched off while it plays (the HUD's canvas)
 
     // Replays a shot from `from` to `to` on `target`, lasting at most
     // `maxSeconds` real seconds. Refused (false) for a target that is gone.

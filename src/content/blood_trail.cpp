@@ -89,7 +89,8 @@ void BloodTrail::update() {
             // Where it was hit, a splash; then along its way while it lives.
             if (f->hits != a->hitsTaken) {
                 f->hits = a->hitsTaken;
-                for (int i = 0; i < 3; ++i) drop(Vec3(a->lastShotPoint.x, at.y, a->lastShotPoint.z));
+                for (int i = 0; i < 3; ++i)
+                    drop(Vec3(a->lastShotPoint.x, at.y, a->lastShotPoint.z));
                 f->last = at;
             }
             if (!a->alive()) continue;

@@ -25,11 +25,11 @@ namespace tq::content {
 
 class BloodTrail : public Component {
   public:
-    int capacity = 400;            // marks on the ground at most [Limit: > 0]
-    float fadeSeconds = 180.f;     // game seconds a mark takes to fade away
-    float sparseSpacing = 2.5f;    // metres between marks of a slight wound
-    float denseSpacing = 0.6f;     // of a mortal one
-    Ref<HuntSenses> senses;        // found on first use when unset
+    int capacity = 400;          // marks on the ground at most [Limit: > 0]
+    float fadeSeconds = 180.f;   // game seconds a mark takes to fade away
+    float sparseSpacing = 2.5f;  // metres between marks of a slight wound
+    float denseSpacing = 0.6f;   // of a mortal one
+    Ref<HuntSenses> senses;      // found on first use when unset
 
     // Marks now on the ground (not yet faded).
     int liveMarks() const;

@@ -18,9 +18,9 @@
 #include "platform/kit/aim_zoom.h"
 #include "platform/kit/arm_player.h"
 #include "platform/kit/kit_layers.h"
+#include "platform/kit/player_builder.h"
 #include "platform/kit/player_motor.h"
 #include "platform/kit/weapon_rack.h"
-#include "platform/kit/player_builder.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -69,8 +69,8 @@ void buildWindDial(Engine& e, CraftHud& hud, GameObject& canvas) {
     for (int i = 0; i < CraftHud::kArrowDots; ++i) {
         const bool head = i >= CraftHud::kArrowDots - 3;
         GameObject& dot = widgets::panel(e, "WindArrow[" + std::to_string(i) + "]", dial,
-                                         anchor::kCenter, head ? Vec2(11.f) : Vec2(7.f),
-                                         Vec2(0.f), Vec4(0.85f, 0.95f, 1.f, 0.95f));
+                                         anchor::kCenter, head ? Vec2(11.f) : Vec2(7.f), Vec2(0.f),
+                                         Vec4(0.85f, 0.95f, 1.f, 0.95f));
         hud.windArrow[static_cast<std::size_t>(i)] = &dot;
     }
     hud.windText = &widgets::label(e, "WindText", dial, "wind", 16.f, anchor::kBottom,
@@ -81,8 +81,8 @@ void buildWindDial(Engine& e, CraftHud& hud, GameObject& canvas) {
 void buildMarkers(Engine& e, CraftHud& hud, GameObject& canvas) {
     GameObject& all = widgets::cover(e, "Awareness", canvas, Vec4(0.f));
     for (int i = 0; i < CraftHud::kMarkers; ++i) {
-        GameObject& m = widgets::panel(e, "Marker[" + std::to_string(i) + "]", all,
-                                       anchor::kCenter, {90.f, 54.f});
+        GameObject& m = widgets::panel(e, "Marker[" + std::to_string(i) + "]", all, anchor::kCenter,
+                                       {90.f, 54.f});
         CraftHud::Marker& slot = hud.markers[static_cast<std::size_t>(i)];
         slot.pip = widgets::panel(e, "Pip", m, anchor::kTop, {18.f, 18.f}, {0.f, 0.f}, Vec4(1.f))
                        .getComponent<ui::Image>();
@@ -160,13 +160,15 @@ void addHuntCraft(Engine& e, const kit::PlayerRig& rig, const kit::ArmedPlayer& 
     glass.rack = arms.rack;
     glass.weapons = rig.weapons;
     if (rig.aimZoom) glass.normalFov = rig.aimZoom->normalFov;
-    glass.rangeMask = layerMask({kit::kWorldLayer, kit::kNpcLayer, kit::kPropLayer, kit::kTerrainLayer});
+    glass.rangeMask =
+        layerMask({kit::kWorldLayer, kit::kNpcLayer, kit::kPropLayer, kit::kTerrainLayer});
 
     HuntTally& tally = craft.addComponent<HuntTally>();
     tally.senses = &senses;
     tally.rack = arms.rack;
     tally.killCamera = &buildKillCamera(e);
-    tally.starsKey = survival ? std::string(progress::kSurvivalStarsKey) : progress::levelStarsKey(level);
+    tally.starsKey =
+        survival ? std::string(progress::kSurvivalStarsKey) : progress::levelStarsKey(level);
 
     CraftHud& view = hud.addComponent<CraftHud>();
     view.wind = &wind;
@@ -188,16 +190,16 @@ void addHuntCraft(Engine& e, const kit::PlayerRig& rig, const kit::ArmedPlayer& 
                                     anchor::kBottom, {500.f, 36.f}, {0.f, -30.f});
     hint.gameObject().setActive(false);
     view.replayHint = &hint.gameObject();
-    ui::Text& line = widgets::label(e, "KillLine", over, "", 30.f, anchor::kTop, {900.f, 44.f},
-                                    {0.f, 96.f}, ui::Align::MiddleCenter, Vec4(1.f, 0.93f, 0.7f, 1.f));
+    ui::Text& line =
+        widgets::label(e, "KillLine", over, "", 30.f, anchor::kTop, {900.f, 44.f}, {0.f, 96.f},
+                       ui::Align::MiddleCenter, Vec4(1.f, 0.93f, 0.7f, 1.f));
     line.face = ui::FontFace::Bold;
     line.gameObject().setActive(false);
     view.killLine = &line;
-    for (GameObject* o : {view.binocularView.get(), view.windDial.get(), &over})
-        passThrough(*o);
+    for (GameObject* o : {view.binocularView.get(), view.windDial.get(), &over}) passThrough(*o);
     if (GameObject* markers = e.findIncludingInactive("HUD/Awareness")) passThrough(*markers);
-    ui::Text& scope = widgets::label(e, "ScopeRange", hud, "", 26.f, anchor::kCenter,
-                                     {300.f, 36.f}, {0.f, 120.f});
+    ui::Text& scope = widgets::label(e, "ScopeRange", hud, "", 26.f, anchor::kCenter, {300.f, 36.f},
+                                     {0.f, 120.f});
     scope.gameObject().setActive(false);
     view.scopeRange = &scope;
     passThrough(scope.gameObject());

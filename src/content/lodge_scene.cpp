@@ -42,7 +42,8 @@ void buildLodgeScene(Engine& e) {
                 front::kGold, true);
 
     // Records, left.
-    GameObject& records = front::card(e, "Records", page, anchor::kLeft, {640.f, 470.f}, {40.f, 40.f});
+    GameObject& records =
+        front::card(e, "Records", page, anchor::kLeft, {640.f, 470.f}, {40.f, 40.f});
     const float cols[] = {30.f, 190.f, 290.f, 460.f};
     const char* heads[] = {"SPECIES", "KILLS", "LONGEST", "BEST ZONE"};
     for (int c = 0; c < 4; ++c)
@@ -55,18 +56,21 @@ void buildLodgeScene(Engine& e) {
         const std::string base = std::string("Record[") + kSpecies[i][0] + "]";
         front::text(e, base + "Name", records, row.title, 26.f, anchor::kTopLeft, {180.f, 40.f},
                     {cols[0], y}, front::kPale, true, ui::Align::MiddleLeft);
-        row.count = &front::text(e, base + "Count", records, "0", 26.f, anchor::kTopLeft,
-                                 {110.f, 40.f}, {cols[1], y}, front::kPale, false, ui::Align::MiddleLeft);
-        row.longest = &front::text(e, base + "Longest", records, "-", 26.f, anchor::kTopLeft,
-                                   {130.f, 40.f}, {cols[2], y}, front::kPale, false,
-                                   ui::Align::MiddleLeft);
-        row.zone = &front::text(e, base + "Zone", records, "-", 22.f, anchor::kTopLeft,
-                                {170.f, 40.f}, {cols[3], y}, front::kPale, false, ui::Align::MiddleLeft);
+        row.count =
+            &front::text(e, base + "Count", records, "0", 26.f, anchor::kTopLeft, {110.f, 40.f},
+                         {cols[1], y}, front::kPale, false, ui::Align::MiddleLeft);
+        row.longest =
+            &front::text(e, base + "Longest", records, "-", 26.f, anchor::kTopLeft, {130.f, 40.f},
+                         {cols[2], y}, front::kPale, false, ui::Align::MiddleLeft);
+        row.zone =
+            &front::text(e, base + "Zone", records, "-", 22.f, anchor::kTopLeft, {170.f, 40.f},
+                         {cols[3], y}, front::kPale, false, ui::Align::MiddleLeft);
         lodge.rows.push_back(std::move(row));
     }
 
     // Stars, right: three columns of five levels, then survival.
-    GameObject& stars = front::card(e, "Stars", page, anchor::kRight, {520.f, 470.f}, {-40.f, 40.f});
+    GameObject& stars =
+        front::card(e, "Stars", page, anchor::kRight, {520.f, 470.f}, {-40.f, 40.f});
     front::text(e, "Head", stars, "STARS: WON \u00b7 ALL CLEAN \u00b7 NO MISS", 18.f, anchor::kTop,
                 {500.f, 30.f}, {0.f, 20.f}, front::kGold, true);
     for (int i = 0; i < kLodgeLevels; ++i) {

@@ -33,11 +33,16 @@ void say(ui::Text* t, std::string_view s) {
 
 Vec4 awarenessColor(Awareness a) {
     switch (a) {
-        case Awareness::Curious: return {0.95f, 0.85f, 0.35f, 1.f};
-        case Awareness::Alarmed: return {1.f, 0.55f, 0.15f, 1.f};
-        case Awareness::Fleeing: return {0.55f, 0.85f, 1.f, 1.f};
-        case Awareness::Hunting: return {1.f, 0.2f, 0.15f, 1.f};
-        case Awareness::Calm: break;
+        case Awareness::Curious:
+            return {0.95f, 0.85f, 0.35f, 1.f};
+        case Awareness::Alarmed:
+            return {1.f, 0.55f, 0.15f, 1.f};
+        case Awareness::Fleeing:
+            return {0.55f, 0.85f, 1.f, 1.f};
+        case Awareness::Hunting:
+            return {1.f, 0.2f, 0.15f, 1.f};
+        case Awareness::Calm:
+            break;
     }
     return {1.f, 1.f, 1.f, 1.f};
 }
@@ -154,10 +159,12 @@ void CraftHud::showReadouts() {
     const bool raised = b && b->raised();
     show(binocularView, raised);
     auto rangeText = [](float metres) {
-        return metres < 0.f ? std::string("--- m") : std::to_string(static_cast<int>(std::lround(metres))) + " m";
+        return metres < 0.f ? std::string("--- m")
+                            : std::to_string(static_cast<int>(std::lround(metres))) + " m";
     };
     if (raised && binocularRange)
-        say(binocularRange, rangeText(b->range()) + "  " + std::to_string(static_cast<int>(b->zoom)) + "x");
+        say(binocularRange,
+            rangeText(b->range()) + "  " + std::to_string(static_cast<int>(b->zoom)) + "x");
     if (ui::Text* sr = scopeRange) {
         const AimZoom* z = aimZoom;
         const bool scoped = z && z->scopeOverlay;

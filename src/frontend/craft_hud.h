@@ -31,13 +31,13 @@ class Camera;
 
 class CraftHud : public Component {
   public:
-    static constexpr int kMarkers = 6;     // animals shown at once, the most aware first
-    static constexpr int kArrowDots = 9;   // the wind arrow's shaft and head
+    static constexpr int kMarkers = 6;    // animals shown at once, the most aware first
+    static constexpr int kArrowDots = 9;  // the wind arrow's shaft and head
 
     struct Marker {
-        Ref<GameObject> root;   // moved to the animal's place on screen, or its edge
+        Ref<GameObject> root;  // moved to the animal's place on screen, or its edge
         Ref<ui::Image> pip;
-        Ref<ui::Image> fill;    // the meter, as wide as the animal is aware
+        Ref<ui::Image> fill;  // the meter, as wide as the animal is aware
         Ref<ui::Text> label;
     };
 

@@ -18,10 +18,14 @@ namespace {
 
 progress::TrophyZone trophyZone(HitZone zone) {
     switch (zone) {
-        case HitZone::Head: return progress::TrophyZone::Head;
-        case HitZone::HeartLungs: return progress::TrophyZone::HeartLungs;
-        case HitZone::Body: return progress::TrophyZone::Body;
-        case HitZone::Legs: return progress::TrophyZone::Legs;
+        case HitZone::Head:
+            return progress::TrophyZone::Head;
+        case HitZone::HeartLungs:
+            return progress::TrophyZone::HeartLungs;
+        case HitZone::Body:
+            return progress::TrophyZone::Body;
+        case HitZone::Legs:
+            return progress::TrophyZone::Legs;
     }
     return progress::TrophyZone::Body;
 }

@@ -29,7 +29,7 @@ class HuntTally : public Component {
     Ref<HuntSenses> senses;       // found on first use when unset
     Ref<WeaponRack> rack;
     Ref<NpcRoster> roster;
-    Ref<KillCamera> killCamera;   // none: no replays
+    Ref<KillCamera> killCamera;  // none: no replays
 
     int shots() const { return shots_; }
     int misses() const { return misses_; }

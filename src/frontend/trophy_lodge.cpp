@@ -15,7 +15,8 @@ const Vec4 kUnlit(1.f, 1.f, 1.f, 0.14f);
 
 void TrophyLodge::light(Stars& stars, int count) {
     for (int i = 0; i < 3; ++i)
-        if (ui::Image* star = stars[static_cast<std::size_t>(i)]) star->color = i < count ? kLit : kUnlit;
+        if (ui::Image* star = stars[static_cast<std::size_t>(i)])
+            star->color = i < count ? kLit : kUnlit;
 }
 
 void TrophyLodge::onCreate() {

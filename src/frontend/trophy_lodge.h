@@ -30,7 +30,7 @@ class TrophyLodge : public Component {
     };
     std::vector<Row> rows;
     using Stars = std::array<Ref<ui::Image>, 3>;  // lit gold when earned
-    std::vector<Stars> levelStars;  // entry i: level i + 1
+    std::vector<Stars> levelStars;                // entry i: level i + 1
     Stars survivalStars;
 
     // Reads every record again and fills the texts and stars.
@@ -43,7 +43,6 @@ class TrophyLodge : public Component {
     std::vector<int> shown_;
 
   public:
-
   protected:
     void onCreate() override;
 };

@@ -21,8 +21,8 @@ std::int32_t readChecked(const ProgressStore& store, std::string_view key, std::
     const std::int32_t v = store.getInt(key, fallback);
     if (v >= lo && v <= hi) return v;
     log.infoOnce(std::string("trophy.range.") + std::string(key),
-                 "trophy: ignoring " + std::string(key) + " = " + std::to_string(v) +
-                     " (outside " + std::to_string(lo) + ".." + std::to_string(hi) + ")");
+                 "trophy: ignoring " + std::string(key) + " = " + std::to_string(v) + " (outside " +
+                     std::to_string(lo) + ".." + std::to_string(hi) + ")");
     return fallback;
 }
 
@@ -30,11 +30,16 @@ std::int32_t readChecked(const ProgressStore& store, std::string_view key, std::
 
 const char* trophyZoneName(TrophyZone zone) {
     switch (zone) {
-        case TrophyZone::None: return "";
-        case TrophyZone::HeartLungs: return "Heart and lungs";
-        case TrophyZone::Head: return "Head";
-        case TrophyZone::Body: return "Body";
-        case TrophyZone::Legs: return "Legs";
+        case TrophyZone::None:
+            return "";
+        case TrophyZone::HeartLungs:
+            return "Heart and lungs";
+        case TrophyZone::Head:
+            return "Head";
+        case TrophyZone::Body:
+            return "Body";
+        case TrophyZone::Legs:
+            return "Legs";
     }
     return "";
 }
@@ -53,9 +58,9 @@ SpeciesRecord readSpeciesRecord(const ProgressStore& store, std::string_view spe
     SpeciesRecord r;
     r.count = readChecked(store, speciesKey(species, "count"), 0, kCountMax, 0, log);
     r.longestClean = readChecked(store, speciesKey(species, "longest"), 0, kMetresMax, 0, log);
-    r.bestZone = static_cast<TrophyZone>(readChecked(store, speciesKey(species, "zone"), 0,
-                                                     static_cast<std::int32_t>(TrophyZone::Legs),
-                                                     0, log));
+    r.bestZone =
+        static_cast<TrophyZone>(readChecked(store, speciesKey(species, "zone"), 0,
+                                            static_cast<std::int32_t>(TrophyZone::Legs), 0, log));
     return r;
 }
 
@@ -64,8 +69,9 @@ void recordKill(ProgressStore& store, std::string_view species, bool clean, floa
     SpeciesRecord r = readSpeciesRecord(store, species, log);
     store.setInt(speciesKey(species, "count"), std::min(r.count + 1, kCountMax));
     const std::int32_t m =
-        std::isfinite(metres) ? std::clamp(static_cast<std::int32_t>(std::lround(metres)), 0, kMetresMax)
-                              : 0;
+        std::isfinite(metres)
+            ? std::clamp(static_cast<std::int32_t>(std::lround(metres)), 0, kMetresMax)
+            : 0;
     if (clean && m > r.longestClean) store.setInt(speciesKey(species, "longest"), m);
     if (zone != TrophyZone::None &&
         (r.bestZone == TrophyZone::None || static_cast<int>(zone) < static_cast<int>(r.bestZone)))

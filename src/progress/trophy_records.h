@@ -22,15 +22,15 @@ enum class TrophyZone : std::int32_t { None = 0, HeartLungs = 1, Head = 2, Body 
 const char* trophyZoneName(TrophyZone zone);
 
 struct SpeciesRecord {
-    std::int32_t count = 0;           // kills
-    std::int32_t longestClean = 0;    // metres; 0 with no clean kill
+    std::int32_t count = 0;         // kills
+    std::int32_t longestClean = 0;  // metres; 0 with no clean kill
     TrophyZone bestZone = TrophyZone::None;
 };
 
 // The level's stars as bits; a level's stars are the bits set.
-inline constexpr std::int32_t kStarWon = 1;        // the level was won
-inline constexpr std::int32_t kStarClean = 2;      // won with every kill clean
-inline constexpr std::int32_t kStarNoMiss = 4;     // won without a missed shot
+inline constexpr std::int32_t kStarWon = 1;     // the level was won
+inline constexpr std::int32_t kStarClean = 2;   // won with every kill clean
+inline constexpr std::int32_t kStarNoMiss = 4;  // won without a missed shot
 inline constexpr std::int32_t kStarBitsMax = 7;
 int starCount(std::int32_t bits);
 

@@ -10,9 +10,9 @@
 #include "ai_fixture.h"
 #include "camera/binoculars.h"
 #include "platform/engine/input.h"
-#include "platform/render/mesh_renderer.h"
 #include "platform/kit/kit_hooks.h"
 #include "platform/kit/waypoint_route.h"
+#include "platform/render/mesh_renderer.h"
 
 namespace tq::test {
 namespace {
@@ -206,10 +206,12 @@ TEST_F(Craft, AShotHeardFlushesTheHerdEachAwayFromTheShot) {
     const Vec3 me(0.f, 0.f, -30.f);
     placePlayer(me);
     // A herd ahead and to either side, well beyond sight, looking away.
-    const Vec3 spots[] = {{-10.f, 0.f, 10.f}, {0.f, 0.f, 12.f}, {12.f, 0.f, 8.f}, {25.f, 0.f, -20.f}};
+    const Vec3 spots[] = {
+        {-10.f, 0.f, 10.f}, {0.f, 0.f, 12.f}, {12.f, 0.f, 8.f}, {25.f, 0.f, -20.f}};
     std::vector<HuntProfile*> herd;
     for (int i = 0; i < 4; ++i)
-        herd.push_back(&beast("Deer" + std::to_string(i), spots[i], glm::degrees(std::atan2(spots[i].x - me.x, spots[i].z - me.z))));
+        herd.push_back(&beast("Deer" + std::to_string(i), spots[i],
+                              glm::degrees(std::atan2(spots[i].x - me.x, spots[i].z - me.z))));
     run(1.0);
     for (HuntProfile* d : herd) ASSERT_EQ(d->awareness, Awareness::Calm);
     const Vec3 shotFrom = me;
@@ -219,7 +221,8 @@ TEST_F(Craft, AShotHeardFlushesTheHerdEachAwayFromTheShot) {
     EXPECT_EQ(senses->shotsHeard(), 1);
     for (HuntProfile* d : herd) {
         EXPECT_EQ(d->awareness, Awareness::Fleeing) << d->gameObject().name();
-        EXPECT_GT(flatDistance(d->fleeTarget, shotFrom), flatDistance(d->position(), shotFrom) + 10.f)
+        EXPECT_GT(flatDistance(d->fleeTarget, shotFrom),
+                  flatDistance(d->position(), shotFrom) + 10.f)
             << d->gameObject().name() << " runs away from the shot";
     }
     // And they do run.
@@ -235,9 +238,10 @@ TEST_F(Craft, AnAlarmSpreadsThroughTheHerdWithinItsRadius) {
     ground(0.f, 0.f);
     placePlayer(Vec3(0.f, 0.f, -35.f));
     HuntProfile& first = beast("First", Vec3(0.f, 0.f, 0.f));
-    HuntProfile& near = beast("Near", Vec3(20.f, 0.f, 0.f));     // within 30 m of the first
-    HuntProfile& chain = beast("Chain", Vec3(-25.f, 0.f, 20.f));  // 32 m from the first, 25 from... none
-    HuntProfile& far = beast("Far", Vec3(35.f, 0.f, 35.f));       // 35 m from Near
+    HuntProfile& near = beast("Near", Vec3(20.f, 0.f, 0.f));  // within 30 m of the first
+    HuntProfile& chain =
+        beast("Chain", Vec3(-25.f, 0.f, 20.f));              // 32 m from the first, 25 from... none
+    HuntProfile& far = beast("Far", Vec3(35.f, 0.f, 35.f));  // 35 m from Near
     run(0.5);
     ASSERT_TRUE(senses->flee(first, Vec3(0.f, 0.f, -35.f)));
     run(0.1);
@@ -265,8 +269,8 @@ TEST_F(Craft, TheCallDrawsStandingPreyAndPredatorsWithinItsRangeOnly) {
     ground(180.f, 0.f);
     const Vec3 me(0.f, 0.f, -30.f);
     placePlayer(me);
-    HuntProfile& near = beast("Near", Vec3(0.f, 0.f, 30.f));     // 60 m
-    HuntProfile& beyond = beast("Beyond", Vec3(30.f, 0.f, 39.f)); // 76 m, range 70
+    HuntProfile& near = beast("Near", Vec3(0.f, 0.f, 30.f));       // 60 m
+    HuntProfile& beyond = beast("Beyond", Vec3(30.f, 0.f, 39.f));  // 76 m, range 70
     HuntProfile& wolf = beast("Wolf", Vec3(-30.f, 0.f, 20.f), 0.f, "wolf");
     lure->range = 70.f;
     run(0.5);
@@ -307,7 +311,7 @@ TEST_F(Craft, APatrollingDeerKeepsItsRouteWhenCalled) {
 
 struct ZoneCase {
     const char* name;
-    Vec3 aim;       // in the deer's frame (it faces +z)
+    Vec3 aim;  // in the deer's frame (it faces +z)
     HitZone zone;
     bool killsInOne;
 };
@@ -334,7 +338,8 @@ TEST_P(Placement, TheZoneDecidesTheDamageOfTheRifleRound) {
     hp.ApplyDamage(dealt, hit.direction, target, &player());
     EXPECT_EQ(deer.lastZone, c.zone);
     EXPECT_EQ(hp.dead, c.killsInOne) << dealt << " damage";
-    EXPECT_EQ(killLine(deer), std::string(hitZoneName(c.zone)) + " \u00b7 140 m \u00b7 Hunting rifle");
+    EXPECT_EQ(killLine(deer),
+              std::string(hitZoneName(c.zone)) + " \u00b7 140 m \u00b7 Hunting rifle");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@
 #include "camera/kill_camera.h"
 #include "content/blood_trail.h"
 #include "content/scenes.h"
+#include "frontend/craft_hud.h"
 #include "frontend/hunt_tally.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -24,6 +25,8 @@
 #include "platform/kit/weapon_rack.h"
 #include "platform/kit/weapon_state.h"
 #include "platform/render/camera.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 #include "progress/mission/hunt_mission.h"
 #include "progress/trophy_records.h"
 
@@ -152,7 +155,8 @@ TEST_F(CraftScene, AMissedShotAndABodyKillCostTheirStars) {
     frames(1);
     ASSERT_TRUE(tally->finished());
     EXPECT_EQ(tally->cleanKills(), 2);
-    EXPECT_EQ(progress::readStars(store, progress::levelStarsKey(0), engine.log()), progress::kStarWon);
+    EXPECT_EQ(progress::readStars(store, progress::levelStarsKey(0), engine.log()),
+              progress::kStarWon);
 }
 
 TEST_F(CraftScene, OnTheRosterEmptyingKillTheReplayEndsInsideTheWait) {
@@ -207,6 +211,39 @@ TEST_F(CraftScene, TheReplayNeverRunsWithADestroyedTarget) {
     EXPECT_FALSE(replay->playing()) << "the target went under it";
 }
 
+TEST_F(CraftScene, MarkersShowWhatTheAnimalsNoticedAndNothingWhenNothingIs) {
+    auto marker = [&](int i) {
+        return engine.findIncludingInactive("HUD/Awareness/Marker[" + std::to_string(i) + "]");
+    };
+    auto shownMarkers = [&] {
+        int n = 0;
+        for (int i = 0; i < CraftHud::kMarkers; ++i)
+            if (GameObject* m = marker(i); m && m->activeSelf()) ++n;
+        return n;
+    };
+    frames(2);
+    for (HuntProfile* d : deer) ASSERT_EQ(d->awareness, Awareness::Calm);
+    EXPECT_EQ(shownMarkers(), 0);
+    // One grows wary (the quiet start still holds the senses back).
+    deer[0]->awareness = Awareness::Alarmed;
+    deer[0]->alertness = 0.7f;
+    frames(1);
+    ASSERT_EQ(shownMarkers(), 1);
+    auto label = [&](int i) {
+        const Transform* state = marker(i)->transform().find("State");
+        const ui::Text* t = state ? state->gameObject().getComponent<ui::Text>() : nullptr;
+        return t ? t->text : std::string("(none)");
+    };
+    EXPECT_EQ(label(0), "alarmed");
+    // Behind the hunter: the marker keeps to the screen's edge.
+    motor->teleport(motor->transform().position(), 180.f);
+    frames(3);
+    auto* rt = marker(0)->getComponent<ui::RectTransform>();
+    const Vec2 at = rt->anchorMin;
+    EXPECT_TRUE(std::abs(at.x - 0.5f) > 0.43f || std::abs(at.y - 0.5f) > 0.43f)
+        << "at " << at.x << ", " << at.y;
+}
+
 struct WoundCase {
     const char* name;
     int bodyHits;  // each a body shot with the pistol
@@ -240,7 +277,8 @@ TEST_P(Trail, TheBloodTrailFollowsTheWoundedDeerCloserTheWorseTheWound) {
     for (int m = 0; m < trail->marksMade(); ++m) {
         const Vec3 p = trail->markPosition(m);
         float nearest = 1e9f;
-        for (const Vec3& q : path) nearest = std::min(nearest, glm::length(Vec3(p.x - q.x, 0.f, p.z - q.z)));
+        for (const Vec3& q : path)
+            nearest = std::min(nearest, glm::length(Vec3(p.x - q.x, 0.f, p.z - q.z)));
         EXPECT_LT(nearest, 0.6f) << "mark " << m;
     }
     // And they fade, once it bleeds no more.
@@ -255,7 +293,8 @@ TEST_P(Trail, TheBloodTrailFollowsTheWoundedDeerCloserTheWorseTheWound) {
 // The deer has 60 hit points, the pistol's body shot 22: one hit loses 37 %
 // (marks 1.8 m apart), two 73 % (1.1 m).
 INSTANTIATE_TEST_SUITE_P(Wounds, Trail,
-                         ::testing::Values(WoundCase{"Light", 1, 1.81f}, WoundCase{"Grave", 2, 1.11f}),
+                         ::testing::Values(WoundCase{"Light", 1, 1.81f},
+                                           WoundCase{"Grave", 2, 1.11f}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -39,11 +39,13 @@ TEST_F(Trophies, KillsAndStarsSurviveARestart) {
     {
         SqliteStore store(dir, log);
         p::recordKill(store, "deer", true, 142.4f, p::TrophyZone::HeartLungs, log);
-        p::recordKill(store, "deer", false, 300.f, p::TrophyZone::Legs, log);  // not clean: no distance
-        p::recordKill(store, "deer", true, 96.f, p::TrophyZone::Head, log);    // shorter, worse zone
+        p::recordKill(store, "deer", false, 300.f, p::TrophyZone::Legs,
+                      log);  // not clean: no distance
+        p::recordKill(store, "deer", true, 96.f, p::TrophyZone::Head, log);  // shorter, worse zone
         p::recordKill(store, "wolf", false, 12.f, p::TrophyZone::Body, log);
         p::recordStars(store, p::levelStarsKey(3), p::kStarWon | p::kStarNoMiss, log);
-        p::recordStars(store, p::levelStarsKey(3), p::kStarWon | p::kStarClean, log);  // kept, merged
+        p::recordStars(store, p::levelStarsKey(3), p::kStarWon | p::kStarClean,
+                       log);  // kept, merged
         p::recordStars(store, p::kSurvivalStarsKey, p::kStarWon, log);
         store.close();
     }

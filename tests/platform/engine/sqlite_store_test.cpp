@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/sqlite_store.h"
 
@@ -644,6 +646,29 @@ TEST_F(Store, AnotherProgramsLockIsNeverWaitedFor) {
     SqliteStore again(dir, log);
     EXPECT_EQ(again.getInt("Coins", 0), 139);
     EXPECT_EQ(logged->lines().size(), 1u);
+}
+
+// The engine's frames retry, at most once a second (kRetrySeconds).
+TEST_F(Store, ALaterFrameWritesWhatALockHeldBack) {
+    SqliteStore s(dir, log);
+    Engine engine;
+    engine.setStore(&s);
+    s.setInt("Coins", 1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    s.setInt("Coins", 2);
+    engine.step(1.0 / 60);  // tries, still held
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    engine.step(1.0 / 60);
+    EXPECT_FALSE(s.allWritten()) << "tried again within the second";
+    std::this_thread::sleep_for(std::chrono::duration<double>(SqliteStore::kRetrySeconds + 0.1));
+    engine.step(1.0 / 60);
+    EXPECT_TRUE(s.allWritten());
+    s.close();
+    SqliteStore again(dir, log);
+    EXPECT_EQ(again.getInt("Coins", 0), 2);
 }
 
 // Held at open: the run starts on memory and joins the file when it is let
