@@ -28,8 +28,11 @@ for (const f of readdirSync(site)) {
 }
 console.log(`download: ${(packed / 1e6).toFixed(2)} MB gzip-compressed (${(raw / 1e6).toFixed(2)} MB as built; goal 8 MB)`);
 
-const script = `# scene: 5\nframes 5\nclick GotIT\nframes ${FRAMES}\nquit\n`;
-const extra = new Map([['/bench.txt', script]]);
+// The game's own work is timed over three times as many frames as the drawn
+// run, which SwiftShader makes slow.
+const LONG = 3 * FRAMES;
+const scriptOf = (frames) => `# scene: 5\nframes 5\nclick GotIT\nframes ${frames}\nquit\n`;
+const extra = new Map([['/bench.txt', scriptOf(FRAMES)], ['/long.txt', scriptOf(LONG)]]);
 const { server, origin } = await serve({ '/': site }, extra);
 const b = await Browser.launch();
 try {
@@ -55,28 +58,31 @@ try {
     await new Promise((ok) => setTimeout(ok, 1000));
   }
   await sample();
-  const mean = async () => {
-    const times = await b.eval(`Module.tqFrameTimes.slice(${SKIP + 8}, ${FRAMES + 8})`);
+  const mean = async (frames) => {
+    const times = await b.eval(`Module.tqFrameTimes.slice(${SKIP + 8}, ${frames + 8})`);
     return times.reduce((a, t) => a + t, 0) / times.length;
   };
-  const drawn = await mean();
+  const drawn = await mean(FRAMES);
   // The same frames without drawing (the page's ?headless), as the native run.
-  await b.goto(`${origin}/?script=/bench.txt&scene=5&seed=1&dt=${DT}&headless`);
+  await b.goto(`${origin}/?script=/long.txt&scene=5&seed=1&dt=${DT}&headless`);
   await b.waitLine(/^(PASS|FAIL)$/, 900);
-  const web = await mean();
+  const web = await mean(LONG);
 
   // 4. The native build, same seed, frame time and script, headless (its
   //    frames are the game's own work; it draws nothing it does not capture).
   const dir = mkdtempSync(join(tmpdir(), 'tq-bench-'));
   const run = (frames) => {
-    writeFileSync(join(dir, 's.txt'), script.replace(`frames ${FRAMES}`, `frames ${frames}`));
+    writeFileSync(join(dir, 's.txt'), scriptOf(frames));
     const t0 = process.hrtime.bigint();
     execFileSync(native, ['--headless', '--scene', '5', '--seed', '1', '--dt', DT, '--data-dir', dir,
                           '--script', join(dir, 's.txt')],
                  { env: { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy' }, stdio: 'ignore' });
     return Number(process.hrtime.bigint() - t0) / 1e6;
   };
-  const nat = (run(FRAMES) - run(SKIP)) / (FRAMES - SKIP);
+  // The frames' share of a whole run: the longer run less the shorter, each
+  // the quickest of three (start-up and the navigation bake cancel out).
+  const quickest = (frames) => Math.min(run(frames), run(frames), run(frames));
+  const nat = (quickest(LONG) - quickest(SKIP)) / (LONG - SKIP);
   console.log(`hunt frame, game's own work (nothing drawn): browser ${share(web)}, native ${share(nat)}; browser / native = ${(web / nat).toFixed(2)} (goal 2.0)`);
   console.log(`hunt frame in the browser with its drawing calls (WebGL 2 on SwiftShader, 1830x824): ${share(drawn)}`);
   console.log(`peak page memory in the hunt (JS heap + WebAssembly memory): ${(peak / 1048576).toFixed(0)} MB (goal 300 MB)`);
