@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "ai/hunt_profile.h"
 #include "ai/hunt_senses.h"
 #include "ai/shot_placement.h"
+#include "ai/wind.h"
 #include "camera/kill_camera.h"
 #include "content/blood_trail.h"
 #include "content/scenes.h"
@@ -25,6 +27,7 @@
 #include "platform/kit/weapon_rack.h"
 #include "platform/kit/weapon_state.h"
 #include "platform/render/camera.h"
+#include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "progress/mission/hunt_mission.h"
@@ -242,6 +245,35 @@ TEST_F(CraftScene, MarkersShowWhatTheAnimalsNoticedAndNothingWhenNothingIs) {
     const Vec2 at = rt->anchorMin;
     EXPECT_TRUE(std::abs(at.x - 0.5f) > 0.43f || std::abs(at.y - 0.5f) > 0.43f)
         << "at " << at.x << ", " << at.y;
+}
+
+TEST_F(CraftScene, TheWindArrowPointsWhereTheAirGoesSeenFromTheView) {
+    const Wind* wind = Wind::find(engine);
+    const CraftHud* hud = engine.findObjectOfType<CraftHud>();
+    ASSERT_TRUE(wind && hud && hud->windArrow);
+    // The hunter's heading against the wind's bearing, and the way the arrow
+    // (drawn pointing up) must turn, clockwise on the screen.
+    struct Case {
+        const char* facing;
+        float headingFromWind;
+        float rotation;
+    } cases[] = {{"with the wind", 0.f, 0.f},
+                 {"wind from the left", -90.f, 90.f},
+                 {"wind from the right", 90.f, -90.f},
+                 {"into the wind", 180.f, 180.f},
+                 {"half into it", 135.f, -135.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.facing);
+        motor->teleport(motor->transform().position(), wind->directionDegrees() + c.headingFromWind);
+        frames(3);
+        float off = std::fmod(hud->windArrow->rotation - c.rotation + 540.f, 360.f) - 180.f;
+        EXPECT_NEAR(off, 0.f, 0.5f) << "turned " << hud->windArrow->rotation;
+        EXPECT_GE(hud->windArrow->rotation, -180.f);
+        EXPECT_LE(hud->windArrow->rotation, 180.f);
+    }
+    const ui::Text* text = hud->windText;
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text.starts_with("wind ") && text->text.ends_with(" m/s")) << text->text;
 }
 
 struct WoundCase {
