@@ -17,6 +17,7 @@
 #include "content/scenes.h"
 #include "frontend/craft_hud.h"
 #include "frontend/hunt_tally.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/store.h"
@@ -246,6 +247,66 @@ TEST_F(CraftScene, MarkersShowWhatTheAnimalsNoticedAndNothingWhenNothingIs) {
     EXPECT_TRUE(std::abs(at.x - 0.5f) > 0.43f || std::abs(at.y - 0.5f) > 0.43f)
         << "at " << at.x << ", " << at.y;
 }
+
+struct ZoneCase {
+    const char* joint;
+    HitZone zone;
+    Vec3 posedBy;  // a pose's move of the joint, the model's frame (metres)
+};
+
+class SkeletonZones : public CraftScene, public ::testing::WithParamInterface<ZoneCase> {};
+
+// The model's joint as posed this frame, in the world: its bind place
+// carried by the skinning matrix the renderer draws it with.
+Vec3 posedJoint(const HuntProfile& a, const char* name) {
+    const Animator* anim = a.gameObject().getComponentInChildren<Animator>();
+    const anim::Skeleton* s = anim ? anim->skeleton().get() : nullptr;
+    const int j = s ? s->find(name) : -1;
+    if (j < 0) return Vec3(1e6f);
+    const auto i = static_cast<std::size_t>(j);
+    const Vec4 bind = glm::inverse(s->joints[i].inverseBind) * Vec4(0.f, 0.f, 0.f, 1.f);
+    return anim->transform().transformPoint(Vec3(anim->skinMatrices()->at(i) * bind));
+}
+
+TEST_P(SkeletonZones, AShotAtThePosedJointOfAModelDeerHitsItsZone) {
+    const ZoneCase& c = GetParam();
+    WeaponState& gun = *engine.findObjectOfType<WeaponRack>()->currentWeaponState;
+    auto zoneOfShotAt = [&](HuntProfile& d, const Vec3& at, const Vec3& from) {
+        const Vec3 dir = glm::normalize(at - from);
+        kit::ShotHit hit{&gun, &d.gameObject(), from, dir, at, glm::length(at - from)};
+        placeShot(hit);
+        return d.lastZone;
+    };
+    for (HuntProfile* d : deer) {
+        SCOPED_TRACE(d->gameObject().name());
+        Animator& anim = *d->gameObject().getComponentInChildren<Animator>();
+        ASSERT_TRUE(anim.hasClips());
+        const Vec3 at = posedJoint(*d, c.joint);
+        const Vec3 local = d->transform().inverseTransformPoint(at);
+        ASSERT_LT(glm::length(local), 5.f) << c.joint << " missing";
+        // From the deer's left at the joint's height.
+        auto fromLeft = [&](const Vec3& p) {
+            return d->transform().transformPoint(d->transform().inverseTransformPoint(p) +
+                                                 Vec3(-6.f, 0.f, 0.f));
+        };
+        EXPECT_EQ(zoneOfShotAt(*d, at, motor->eyePosition()), c.zone) << "from the hunter";
+        EXPECT_EQ(zoneOfShotAt(*d, at, fromLeft(at)), c.zone) << "from the left";
+        // Posed elsewhere (a head lowered to graze, a chest risen): the zone
+        // goes with the joint and leaves the place it had.
+        auto& skin = (*anim.skinMatrices())[static_cast<std::size_t>(
+            anim.skeleton()->find(c.joint))];
+        skin = glm::translate(Mat4(1.f), c.posedBy) * skin;
+        const Vec3 moved = posedJoint(*d, c.joint);
+        ASSERT_GT(glm::length(moved - at), 0.25f);
+        EXPECT_EQ(zoneOfShotAt(*d, moved, fromLeft(moved)), c.zone) << "posed";
+        EXPECT_NE(zoneOfShotAt(*d, at, fromLeft(at)), c.zone) << "where it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Joints, SkeletonZones,
+                         ::testing::Values(ZoneCase{"head", HitZone::Head, {0.f, -0.6f, 0.1f}},
+                                           ZoneCase{"chest", HitZone::HeartLungs, {0.f, 0.3f, 0.f}}),
+                         [](const auto& i) { return std::string(i.param.joint); });
 
 TEST_F(CraftScene, TheWindArrowPointsWhereTheAirGoesSeenFromTheView) {
     const Wind* wind = Wind::find(engine);
