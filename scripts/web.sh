@@ -6,8 +6,9 @@
 #   scripts/web.sh               build and serve
 #   scripts/web.sh --build-only  build only (CI)
 # The library cache is $TQ_WEB_CACHE, else ~/.cache/timberline-web; each
-# library lives in <name>-<Debian version>/ so a new version builds beside
-# the old one and a second build reuses what is there.
+# library lives in <name>-<Debian version>-em<Emscripten version>-<recipe>/
+# so a new version or recipe builds beside the old one and a second build
+# reuses what is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -124,7 +125,10 @@ lib() {
   ensure_deb_src
   ver=$(source_version "$pkg")
   [ -n "$ver" ] || { echo "web: no source package $pkg" >&2; exit 1; }
-  local out=$cache/$name-$ver-em$emver
+  # A changed recipe builds anew beside the old one.
+  local recipe
+  recipe=$(declare -f "$builder" em_archive config_file | md5sum | cut -c1-8)
+  local out=$cache/$name-$ver-em$emver-$recipe
   if [ ! -f "$out/.built" ]; then
     echo "web: building $name $ver for WebAssembly"
     local t0=$SECONDS
@@ -132,6 +136,7 @@ lib() {
     fetch_source "$pkg" "$ver" "$src"
     rm -rf "$out" && mkdir -p "$out/include" "$out/lib"
     (cd "$src" && "$builder")
+    [ -f "$src/.source" ] || echo "$pkg $ver" >"$src/.source"
     cp "$src/.source" "$out/.source"
     touch "$out/.built"
     echo "web: $name built in $((SECONDS - t0)) s"
@@ -200,11 +205,16 @@ build_recast() {
   done
 }
 
-# glTF reading only: the game's models carry no images, so stb_image stays out.
+# tinygltf as Debian builds it: with stb_image and stb_image_write from
+# Debian's libstb-dev for embedded images.
 build_tinygltf() {
-  mkdir -p "$out/host" && ln -sfn /usr/include/nlohmann "$out/host/nlohmann"
-  EXTRA_FLAGS="-I. -isystem $out/host -DTINYGLTF_NO_STB_IMAGE -DTINYGLTF_NO_STB_IMAGE_WRITE" \
-    em_archive tinygltf tiny_gltf.cpp
+  mkdir -p "$out/host"
+  ln -sfn /usr/include/nlohmann "$out/host/nlohmann"
+  ln -sfn /usr/include/stb/stb_image.h "$out/host/stb_image.h"
+  ln -sfn /usr/include/stb/stb_image_write.h "$out/host/stb_image_write.h"
+  printf '#define STB_IMAGE_IMPLEMENTATION\n#include <stb_image.h>\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n' \
+    >"$out/host/stb_image.cpp"
+  EXTRA_FLAGS="-I. -isystem $out/host" em_archive tinygltf tiny_gltf.cpp "$out/host/stb_image.cpp"
   install -m644 tiny_gltf.h "$out/include/"
   config_file TinyGLTF TinyGLTF::TinyGLTF tinygltf
   rm -rf "$out/host"

@@ -12,6 +12,8 @@
 #include "platform/kit/damage_receiver.h"
 #include "platform/kit/npc_weapon.h"
 #include "platform/nav/nav_agent.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/model.h"
 
 namespace tq::content {
 namespace {
@@ -120,6 +122,56 @@ TEST_P(AnimalBodies, EverySpeciesHasItsOwnFootstepsCallsAndStrike) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Species, AnimalBodies, ::testing::ValuesIn(kAll),
+                         [](const auto& p) { return nameOf(p.param); });
+
+// The bodies from the species' models: the animator plays the model's clips
+// into the skinned renderers, a hit that does not kill plays the flinch on
+// top, and the states' lengths are the clips'.
+class AnimalModels : public ::testing::TestWithParam<Species> {
+  protected:
+    AnimalModels() {
+        Engine::Batch batch(engine);
+        body = buildAnimalBody(engine, GetParam(), Vec3(0.f), 0.f);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.step(1.0 / 60.0);
+    }
+    Engine engine;
+    AnimalBody body;
+};
+
+TEST_P(AnimalModels, PlayTheirClipsIntoTheSkinnedBodyAndFlinchWhenHit) {
+    Animator& anim = *body.animator;
+    ASSERT_TRUE(anim.hasClips()) << "the model " << modelName(GetParam()) << " loaded";
+    std::size_t skinned = 0;
+    for (const auto* r : body.model->getComponentsInChildren<render::MeshRenderer>()) {
+        ASSERT_TRUE(r->mesh);
+        if (!r->mesh->skinned()) continue;
+        ++skinned;
+        EXPECT_EQ(r->jointMatrices, anim.skinMatrices()) << "the renderer draws the animator's pose";
+    }
+    EXPECT_GE(skinned, 1u);
+    frames(2);
+    for (const char* p : {"Idle", "Walk", "Run", "Attacking", "Dead"}) anim.setBool(p, std::string_view(p) == "Walk");
+    frames(30);
+    ASSERT_TRUE(anim.isInState("Walk"));
+    EXPECT_EQ(anim.currentClip(), "Walk");
+    // The clip's own length, made for the species' walking speed.
+    const auto model = render::model(modelName(GetParam()), engine.log());
+    EXPECT_FLOAT_EQ(anim.currentState().length, model->clip("Walk")->length);
+    // The legs move: the pose changes from frame to frame.
+    const std::vector<Mat4> before = *anim.skinMatrices();
+    frames(5);
+    EXPECT_NE(before, *anim.skinMatrices());
+    auto* hp = body.root->getComponent<DamageReceiver>();
+    hp->ApplyDamage(1.f, Vec3(0.f, 0.f, 1.f), Vec3(0.f, 1.f, 0.f), nullptr);
+    EXPECT_TRUE(anim.overlayPlaying()) << "a hit that does not kill flinches";
+    EXPECT_TRUE(anim.isInState("Walk")) << "on top of the walk";
+    frames(60);
+    EXPECT_FALSE(anim.overlayPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(Species, AnimalModels, ::testing::ValuesIn(kAll),
                          [](const auto& p) { return nameOf(p.param); });
 
 }  // namespace

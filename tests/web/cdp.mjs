@@ -157,7 +157,8 @@ export class Browser {
   // Frames the game has run in this page.
   frames() { return this.eval('window.Module && Module.tqFrameTimes ? Module.tqFrameTimes.length : 0'); }
 
-  async waitFrames(n, seconds = 120) {
+  // A loaded machine's SwiftShader may draw a frame a second or less.
+  async waitFrames(n, seconds = 60 + 2 * n) {
     const target = (await this.frames()) + n;
     await this.waitFor(`(window.Module && Module.tqFrameTimes ? Module.tqFrameTimes.length : 0) >= ${target}`,
                        seconds, `${n} frames`);

@@ -345,9 +345,13 @@ def build_species(key, p):
     rig = make_armature(key, bones)
 
     # Trunk: hindquarters, belly and chest as three overlapping blobs.
-    parts.blob((0, back_y * 0.55, hip_z + 0.02), (bw * 0.5, bl * 0.3, bh * 0.5), coat, 'hips')
-    parts.blob((0, 0, (hip_z + shoulder_z) / 2), (bw * 0.48, bl * 0.32, bh * 0.47), coat, 'spine')
-    parts.blob((0, front_y * 0.55, shoulder_z), (bw * 0.5, bl * 0.3, bh * 0.52), coat, 'chest')
+    if hare:  # one egg, big at the haunches
+        parts.blob((0, back_y * 0.45, hip_z + 0.03), (bw * 0.58, bl * 0.36, bh * 0.58), coat, 'hips')
+        parts.blob((0, front_y * 0.35, shoulder_z), (bw * 0.42, bl * 0.3, bh * 0.42), coat, 'chest')
+    else:
+        parts.blob((0, back_y * 0.55, hip_z + 0.02), (bw * 0.5, bl * 0.3, bh * 0.5), coat, 'hips')
+        parts.blob((0, 0, (hip_z + shoulder_z) / 2), (bw * 0.48, bl * 0.32, bh * 0.47), coat, 'spine')
+        parts.blob((0, front_y * 0.55, shoulder_z), (bw * 0.5, bl * 0.3, bh * 0.52), coat, 'chest')
     parts.blob((0, 0, (hip_z + shoulder_z) / 2 - bh * 0.25), (bw * 0.38, bl * 0.3, bh * 0.22),
                under, 'spine')
     if bear:  # the shoulder hump
@@ -373,7 +377,10 @@ def build_species(key, p):
     hc = (neck_top + head_tip) / 2
     parts.blob(tuple(hc), (hw, hl * 0.55, hh), coat, 'head', segs=8, rings=5, squeeze_front=0.45)
     nose = head_tip + Vector((0, 0.0, 0.0))
-    parts.blob(tuple(nose), (hw * 0.45, hl * 0.1, hh * 0.4), dark, 'head', segs=6, rings=4)
+    if hare:  # a small pink nose, not a muzzle
+        parts.blob(tuple(nose), (hw * 0.25, hl * 0.08, hh * 0.22), rgb('#c89a90'), 'head', 5, 3)
+    else:
+        parts.blob(tuple(nose), (hw * 0.45, hl * 0.1, hh * 0.4), dark, 'head', segs=6, rings=4)
     for sx in (1, -1):  # eyes
         parts.blob((sx * hw * 0.75, hc.y - hl * 0.05, hc.z + hh * 0.35), (0.018 * (hw / 0.15) + 0.005,) * 3,
                    dark, 'head', segs=5, rings=3)

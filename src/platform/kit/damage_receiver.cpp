@@ -60,10 +60,12 @@ void DamageReceiver::ApplyDamage(float damage, const Vec3& direction, const Vec3
         Die();
         if (NpcAgent* agent = npc)
             if (audio::AudioSource* voice = agent->vocalFx) voice->stop();
-    } else if (NpcAgent* agent = npc) {
-        GameObject* model = agent->objectWithAnims ? agent->objectWithAnims.get() : &agent->gameObject();
-        if (Animator* anim = model->getComponent<Animator>(); anim && anim->hasClips())
-            anim->playOverlay("Flinch");
+    } else {
+        // The agent's model node when it names one, else the body's own animator.
+        NpcAgent* agent = npc;
+        GameObject* model = agent && agent->objectWithAnims ? agent->objectWithAnims.get() : nullptr;
+        Animator* anim = model ? model->getComponent<Animator>() : gameObject().getComponentInChildren<Animator>();
+        if (anim && anim->hasClips()) anim->playOverlay("Flinch");
     }
 }
 

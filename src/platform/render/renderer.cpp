@@ -755,11 +755,18 @@ void Renderer::gather(const Engine& engine, FrameScene& s) {
             continue;
         const std::vector<Mat4>& joints = *r->jointMatrices;
         const std::size_t count = std::min<std::size_t>(joints.size(), anim::kMaxJoints);
-        s.jointBase[i] = static_cast<float>(s.jointRows.size() / 12);
+        const std::size_t at = s.jointRows.size();
+        s.jointBase[i] = static_cast<float>(at / 12);
+        s.jointRows.resize(at + count * 12);
+        float* out = s.jointRows.data() + at;
         for (std::size_t j = 0; j < count; ++j) {
             const Mat4& m = joints[j];
-            for (int row = 0; row < 3; ++row)
-                s.jointRows.insert(s.jointRows.end(), {m[0][row], m[1][row], m[2][row], m[3][row]});
+            for (int row = 0; row < 3; ++row, out += 4) {
+                out[0] = m[0][row];
+                out[1] = m[1][row];
+                out[2] = m[2][row];
+                out[3] = m[3][row];
+            }
         }
     }
     if (gpu_) gpu_->uploadJoints(s.jointRows);

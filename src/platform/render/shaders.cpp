@@ -54,10 +54,12 @@ mat4 jointMatrix(float base, float joint) {
 }
 mat4 skinMatrix() {
     if (iJointBase < 0.0) return mat4(1.0);
-    return jointMatrix(iJointBase, aJoints.x) * aWeights.x +
-           jointMatrix(iJointBase, aJoints.y) * aWeights.y +
-           jointMatrix(iJointBase, aJoints.z) * aWeights.z +
-           jointMatrix(iJointBase, aJoints.w) * aWeights.w;
+    // Most vertices follow one joint: fetch only the joints that weigh.
+    mat4 m = jointMatrix(iJointBase, aJoints.x) * aWeights.x;
+    if (aWeights.y > 0.0) m += jointMatrix(iJointBase, aJoints.y) * aWeights.y;
+    if (aWeights.z > 0.0) m += jointMatrix(iJointBase, aJoints.z) * aWeights.z;
+    if (aWeights.w > 0.0) m += jointMatrix(iJointBase, aJoints.w) * aWeights.w;
+    return m;
 }
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
@@ -240,10 +242,12 @@ mat4 jointMatrix(float base, float joint) {
 }
 mat4 skinMatrix() {
     if (iJointBase < 0.0) return mat4(1.0);
-    return jointMatrix(iJointBase, aJoints.x) * aWeights.x +
-           jointMatrix(iJointBase, aJoints.y) * aWeights.y +
-           jointMatrix(iJointBase, aJoints.z) * aWeights.z +
-           jointMatrix(iJointBase, aJoints.w) * aWeights.w;
+    // Most vertices follow one joint: fetch only the joints that weigh.
+    mat4 m = jointMatrix(iJointBase, aJoints.x) * aWeights.x;
+    if (aWeights.y > 0.0) m += jointMatrix(iJointBase, aJoints.y) * aWeights.y;
+    if (aWeights.z > 0.0) m += jointMatrix(iJointBase, aJoints.z) * aWeights.z;
+    if (aWeights.w > 0.0) m += jointMatrix(iJointBase, aJoints.w) * aWeights.w;
+    return m;
 }
 uniform mat4 uLightViewProj;
 void main() { gl_Position = uLightViewProj * (iModel * (skinMatrix() * vec4(aPosition, 1.0))); }

@@ -71,6 +71,21 @@ TEST_F(Store, ValuesSurviveReopening) {
 }
 
 // A write that returned is on disk even if the process dies right after it.
+// The browser copies the file to IndexedDB when this count moves: a write
+// that reached the file moves it, one that stayed in memory does not.
+TEST_F(Store, CommitsCountTheWritesThatReachedTheFile) {
+    SqliteStore s(dir, log);
+    const std::uint64_t start = s.commits();
+    s.setInt("Coins", 500);
+    EXPECT_EQ(s.commits(), start + 1);
+    s.setString("DailyBonus", "3/14/2023 3:50:00 PM");
+    EXPECT_EQ(s.commits(), start + 2);
+    s.close();
+    s.setInt("Coins", 1000);  // kept in memory only now
+    EXPECT_EQ(s.commits(), start + 2);
+    EXPECT_EQ(s.getInt("Coins", 0), 1000);
+}
+
 TEST_F(Store, WriteSurvivesAKilledProcess) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
