@@ -9,6 +9,8 @@ PACKAGES=(
   # engine libraries
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev librecast-dev
   libopenal-dev libsqlite3-dev libcurl4-openssl-dev libstb-dev libnotify-dev
+  # the levels file
+  libtomlplusplus-dev
   # models: glTF reading and vertex-cache ordering
   libtinygltf-dev libmeshoptimizer-dev
   # offscreen GL (llvmpipe) and fonts

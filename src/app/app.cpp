@@ -14,8 +14,10 @@
 #include "app/frame_pacer.h"
 #include "app/lifecycle.h"
 #include "app/script.h"
+#include "content/autoplay.h"
 #include "content/animals.h"
 #include "content/scenes.h"
+#include "frontend/lock_manager_manager.h"
 #include "frontend/fire_mode_settings.h"
 #include "frontend/game_settings.h"
 #include "frontend/settings_panel.h"
@@ -97,6 +99,8 @@ bool isIndex(const std::string& s) {
 }
 
 bool loadStartScene(Engine& engine, const Options& o) {
+    if (o.level) LockManagerManager::Levels = *o.level;
+    if (o.autoplay) content::Autoplay::of(engine).setOn(true);
     if (!o.scene) return engine.loadSceneNow(content::kLoadingBuildIndex);
     if (isIndex(*o.scene)) return engine.loadSceneNow(std::stoi(*o.scene));
     return engine.loadSceneNow(*o.scene);

@@ -48,6 +48,8 @@ std::string usage() {
            "  --data-dir DIR      folder of the progress store\n"
            "  --frames N          stop after N frames\n"
            "  --scene NAME|INDEX  start in this scene\n"
+           "  --level N           current level index 0..15 (a hunt started with --scene 5)\n"
+           "  --autoplay          a bot plays the missions (tests, demonstrations)\n"
            "  --screenshot FILE   write the last frame as a PNG (headless runs draw only that frame)\n"
            "  --script FILE       run an automation script, one command a line\n"
            "  --window WxH        window size, landscape (default 1280x720)\n"
@@ -128,6 +130,16 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--scene") {
             if (!text(v, "a scene name or build index")) return r;
             o.scene = v;
+        } else if (a == "--level") {
+            if (!value(v)) return r;
+            std::uint64_t n = 0;
+            if (!parseNumber(v, n) || n > 15) {
+                r.error = "--level wants a level index from 0 to 15, got \"" + v + "\"";
+                return r;
+            }
+            o.level = static_cast<int>(n);
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else if (a == "--screenshot") {
             if (!text(v, "a file name")) return r;
             o.screenshot = v;

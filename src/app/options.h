@@ -40,6 +40,8 @@ struct Options {
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::uint64_t> frames;
     std::optional<std::string> scene;                 // name, or build index in digits
+    std::optional<int> level;  // current level index (0..15) for a hunt started with --scene
+    bool autoplay = false;     // the bot plays the missions
     std::optional<std::filesystem::path> screenshot;  // PNG of the last frame
     std::optional<std::filesystem::path> script;      // automation script to run
     int windowWidth = 1280;

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <utility>
 
+#include "content/autoplay.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/render/renderer.h"
@@ -134,6 +135,7 @@ constexpr Syntax kSyntax[] = {
     {"expect-log", Kind::ExpectLog, "Q"},
     {"expect-stat", Kind::ExpectStat, "SON"},
     {"expect-time-scale", Kind::ExpectTimeScale, "N"},
+    {"autoplay", Kind::Autoplay, "P"},
 };
 
 std::string usageOf(const Syntax& s) {
@@ -154,6 +156,9 @@ std::string usageOf(const Syntax& s) {
                 break;
             case 'B':
                 u += " true|false";
+                break;
+            case 'P':
+                u += " on|off";
                 break;
             case 'K':
                 u += " down|up|tap";
@@ -210,6 +215,11 @@ std::string parseArguments(const Syntax& s, const std::vector<Token>& t, ScriptC
                     (c.integer < std::numeric_limits<std::int32_t>::min() ||
                      c.integer > std::numeric_limits<std::int32_t>::max()))
                     return "\"" + a.text + "\" does not fit a 32-bit stored integer" + usage;
+                break;
+            case 'P':
+                if (a.text != "on" && a.text != "off")
+                    return "\"" + a.text + "\" is not on or off" + usage;
+                c.flag = a.text == "on";
                 break;
             case 'B':
                 if (a.text != "true" && a.text != "false")
@@ -475,6 +485,9 @@ std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
             break;
         case Kind::Screenshot:
             screenshot(c);
+            break;
+        case Kind::Autoplay:
+            content::Autoplay::of(engine_).setOn(c.flag);
             break;
         case Kind::Background:
         case Kind::Foreground:

@@ -82,6 +82,7 @@ struct ScriptCommand {
         ExpectLog,
         ExpectStat,
         ExpectTimeScale,
+        Autoplay,
     };
     enum class KeyAction { Down, Up, Tap };
     enum class Compare { Less, LessEqual, Equal, NotEqual, GreaterEqual, Greater };

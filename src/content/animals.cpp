@@ -31,7 +31,6 @@ namespace tq::content {
 namespace {
 
 constexpr float kTau = 6.2831853f;
-constexpr int kSpeciesCount = 3;
 
 int indexOf(Species s) { return static_cast<int>(s); }
 
@@ -44,10 +43,21 @@ const SpeciesTuning& tuning(Species species) {
     // starts at the eye and ends at the target's eye point, so its reach
     // covers shootRange plus the height between the two with room to spare.
     static const std::array<SpeciesTuning, kSpeciesCount> table{{
+        // Prey (deer, elk, hare) are faction 1 with a sight range so short
+        // that no hunter comes within six times it on its way to the player;
+        // predators that wait for the player (wolf, boar, bear) are faction
+        // 4, which takes no animal but still takes the player, and see and
+        // hear far: a shot heard beyond its sight is dropped at once, so
+        // sight reaches as far as a level puts them from the start. A
+        // predator set to hunt is made faction 2 by its spawn, and its
+        // target choice gives it the player first.
         // name   fac walk run  shoot attack listen eye   hp   dmg  reach dur  wStep rStep idle mov  rad  arrive taunt
-        {"Deer", 1, 1.2f, 6.5f, 2.0f, 30.f, 30.f, 1.45f, 60.f, 8.f, 3.2f, 0.6f, 0.55f, 0.28f, 0.f, 0.f, 0.45f, 2.5f, 0.3f},
-        {"Wolf", 2, 1.6f, 7.5f, 2.2f, 35.f, 40.f, 0.6f, 80.f, 12.f, 3.0f, 0.4f, 0.45f, 0.22f, 0.f, 0.f, 0.4f, 2.5f, 0.5f},
-        {"Boar", 2, 1.1f, 6.0f, 1.8f, 25.f, 30.f, 0.5f, 110.f, 16.f, 2.6f, 0.7f, 0.5f, 0.25f, 0.f, 0.f, 0.45f, 2.5f, 0.4f},
+        {"Deer", 1, 1.2f, 6.5f, 2.4f, 1.5f, 30.f, 1.45f, 60.f, 8.f, 3.5f, 0.6f, 0.55f, 0.28f, 0.f, 0.f, 0.45f, 2.5f, 0.3f},
+        {"Wolf", 4, 1.6f, 7.5f, 2.2f, 70.f, 75.f, 0.6f, 80.f, 12.f, 3.0f, 0.4f, 0.45f, 0.22f, 0.f, 0.f, 0.4f, 2.5f, 0.5f},
+        {"Boar", 4, 1.1f, 6.0f, 1.8f, 55.f, 60.f, 0.5f, 110.f, 16.f, 2.6f, 0.7f, 0.5f, 0.25f, 0.f, 0.f, 0.45f, 2.5f, 0.4f},
+        {"Elk", 1, 1.1f, 6.0f, 2.4f, 1.5f, 30.f, 1.9f, 120.f, 10.f, 3.6f, 0.7f, 0.65f, 0.32f, 0.f, 0.f, 0.55f, 2.5f, 0.3f},
+        {"Hare", 1, 1.0f, 8.5f, 1.0f, 1.5f, 30.f, 0.3f, 20.f, 2.f, 2.0f, 0.4f, 0.35f, 0.16f, 0.f, 0.f, 0.25f, 2.0f, 0.2f},
+        {"Bear", 4, 1.0f, 6.5f, 2.6f, 65.f, 70.f, 1.0f, 220.f, 28.f, 3.6f, 0.9f, 0.7f, 0.3f, 0.f, 0.f, 0.6f, 2.5f, 0.5f},
     }};
     return table[static_cast<std::size_t>(indexOf(species))];
 }
@@ -74,6 +84,15 @@ const Shape& shapeOf(Species s) {
          {0.46f, 0.46f, 0.48f, 1.f}, {0.72f, 0.70f, 0.66f, 1.f}, {0.16f, 0.16f, 0.18f, 1.f}},
         {{0.55f, 0.55f, 1.1f}, 0.58f, 0.32f, 0.12f, 0.17f, 0.38f, {0.f, 0.6f, 0.55f},
          {0.30f, 0.22f, 0.17f, 1.f}, {0.40f, 0.31f, 0.25f, 1.f}, {0.10f, 0.08f, 0.07f, 1.f}},
+        // Elk: tall and long, a dark mane, pale rump.
+        {{0.62f, 0.72f, 1.7f}, 1.5f, 1.15f, 0.13f, 0.2f, 0.65f, {0.f, 1.7f, 0.8f},
+         {0.45f, 0.32f, 0.20f, 1.f}, {0.80f, 0.70f, 0.52f, 1.f}, {0.20f, 0.14f, 0.10f, 1.f}},
+        // Hare: small and low, long ears.
+        {{0.2f, 0.22f, 0.4f}, 0.26f, 0.16f, 0.05f, 0.06f, 0.13f, {0.f, 0.32f, 0.18f},
+         {0.60f, 0.50f, 0.36f, 1.f}, {0.90f, 0.87f, 0.80f, 1.f}, {0.22f, 0.18f, 0.14f, 1.f}},
+        // Bear: heavy, a shoulder hump, dark brown.
+        {{0.85f, 0.85f, 1.5f}, 1.0f, 0.62f, 0.22f, 0.27f, 0.5f, {0.f, 1.1f, 0.78f},
+         {0.27f, 0.18f, 0.11f, 1.f}, {0.36f, 0.26f, 0.17f, 1.f}, {0.09f, 0.07f, 0.05f, 1.f}},
     }};
     return shapes[static_cast<std::size_t>(indexOf(s))];
 }
@@ -90,6 +109,11 @@ std::shared_ptr<render::Mesh> bodyMesh(Species s) {
     if (s == Species::Boar)  // the bristly ridge of the back
         m->append(*render::meshes::box({0.12f, 0.12f, 0.9f}),
                   at({0.f, sh.bodyY + sh.bodySize.y * 0.52f, 0.05f}), sh.dark);
+    if (s == Species::Bear)  // the shoulder hump
+        m->append(*render::meshes::box({0.7f, 0.3f, 0.5f}), at({0.f, sh.bodyY + sh.bodySize.y * 0.5f, 0.4f}),
+                  sh.coat);
+    if (s == Species::Elk)  // the dark mane under the neck
+        m->append(*render::meshes::box({0.5f, 0.5f, 0.4f}), at({0.f, sh.bodyY + 0.05f, 0.7f}), sh.dark);
     if (s == Species::Wolf)  // the ruff behind the head
         m->append(*render::meshes::box({0.4f, 0.42f, 0.3f}), at({0.f, sh.bodyY + 0.04f, 0.38f}),
                   sh.under);
@@ -120,6 +144,35 @@ std::shared_ptr<render::Mesh> headMesh(Species s) {
             m->append(*render::meshes::box({0.06f, 0.05f, 0.05f}), at({0.f, 0.07f, 0.45f}), sh.dark);
             for (float x : {-0.08f, 0.08f})
                 m->append(*render::meshes::cone(0.05f, 0.14f, 4), at({x, 0.26f, 0.06f}), sh.dark);
+            break;
+        case Species::Elk:
+            m->append(*render::meshes::box({0.26f, 0.7f, 0.3f}), at({0.f, 0.25f, 0.12f}) * tilt(30.f),
+                      sh.dark);
+            m->append(*render::meshes::box({0.28f, 0.28f, 0.55f}), at({0.f, 0.62f, 0.38f}), sh.coat);
+            m->append(*render::meshes::box({0.16f, 0.14f, 0.14f}), at({0.f, 0.56f, 0.68f}), sh.dark);
+            for (float x : {-0.12f, 0.12f}) {
+                // Wide, branching antlers.
+                m->append(*render::meshes::cone(0.04f, 0.55f, 4), at({x, 0.98f, 0.3f}) *
+                          glm::rotate(Mat4(1.f), glm::radians(x > 0 ? -30.f : 30.f), Vec3(0, 0, 1)), sh.under);
+                m->append(*render::meshes::box({0.5f, 0.05f, 0.16f}), at({x * 3.f, 1.2f, 0.26f}), sh.under);
+                for (float k : {0.f, 1.f, 2.f})
+                    m->append(*render::meshes::cone(0.025f, 0.25f, 4),
+                              at({x * (1.8f + 1.2f * k), 1.34f, 0.22f + 0.04f * k}), sh.under);
+            }
+            break;
+        case Species::Hare:
+            m->append(*render::meshes::box({0.13f, 0.13f, 0.17f}), at({0.f, 0.02f, 0.06f}), sh.coat);
+            m->append(*render::meshes::box({0.05f, 0.04f, 0.04f}), at({0.f, 0.f, 0.16f}), sh.dark);
+            for (float x : {-0.035f, 0.035f})
+                m->append(*render::meshes::box({0.035f, 0.2f, 0.02f}), at({x, 0.17f, 0.f}) * tilt(-15.f),
+                          sh.coat);
+            break;
+        case Species::Bear:
+            m->append(*render::meshes::box({0.45f, 0.4f, 0.4f}), at({0.f, 0.f, 0.14f}), sh.coat);
+            m->append(*render::meshes::box({0.22f, 0.2f, 0.24f}), at({0.f, -0.06f, 0.42f}), sh.under);
+            m->append(*render::meshes::box({0.09f, 0.07f, 0.06f}), at({0.f, -0.01f, 0.55f}), sh.dark);
+            for (float x : {-0.16f, 0.16f})
+                m->append(*render::meshes::box({0.1f, 0.1f, 0.05f}), at({x, 0.22f, 0.08f}), sh.dark);
             break;
         case Species::Boar:
             m->append(*render::meshes::box({0.36f, 0.34f, 0.34f}), at({0.f, 0.f, 0.12f}), sh.coat);
@@ -152,8 +205,12 @@ std::shared_ptr<render::Mesh> tailMesh(Species s) {
     if (s == Species::Wolf)
         m->append(*render::meshes::box({0.1f, 0.1f, 0.5f}), at({0.f, -0.12f, -0.22f}) * tilt(-35.f),
                   sh.coat);
-    else if (s == Species::Deer)
+    else if (s == Species::Deer || s == Species::Elk)
         m->append(*render::meshes::box({0.12f, 0.16f, 0.08f}), at({0.f, 0.0f, -0.04f}), sh.under);
+    else if (s == Species::Hare)
+        m->append(*render::meshes::box({0.08f, 0.08f, 0.07f}), at({0.f, 0.0f, -0.02f}), sh.under);
+    else if (s == Species::Bear)
+        m->append(*render::meshes::box({0.1f, 0.1f, 0.06f}), at({0.f, -0.02f, -0.02f}), sh.coat);
     else
         m->append(*render::meshes::box({0.04f, 0.2f, 0.04f}), at({0.f, -0.1f, -0.02f}), sh.dark);
     return m;
@@ -306,8 +363,15 @@ SpeciesSounds makeSounds(Log& log, Species species) {
         return audio::AudioClip::fromFloat(std::string(t.name) + " " + what, s, 1, synth::kSampleRate, log);
     };
     // Footsteps: a low thud per hoof or paw, a few of them so a walk is not a metronome.
-    const float stepCut = species == Species::Wolf ? 1500.f : species == Species::Boar ? 650.f : 950.f;
-    const float stepLen = species == Species::Wolf ? 0.06f : 0.09f;
+    float stepCut = 950.f, stepLen = 0.09f;
+    switch (species) {
+        case Species::Wolf: stepCut = 1500.f, stepLen = 0.06f; break;
+        case Species::Boar: stepCut = 650.f; break;
+        case Species::Elk: stepCut = 700.f, stepLen = 0.11f; break;
+        case Species::Hare: stepCut = 2400.f, stepLen = 0.03f; break;
+        case Species::Bear: stepCut = 420.f, stepLen = 0.14f; break;
+        case Species::Deer: break;
+    }
     for (std::uint64_t i = 0; i < 3; ++i)
         out.footSteps.push_back(clip("step " + std::to_string(i),
                                      synth::noiseBurst(stepLen, 101 + i * 7 + static_cast<std::uint64_t>(indexOf(species)) * 31,
@@ -342,6 +406,43 @@ SpeciesSounds makeSounds(Log& log, Species species) {
                                                   synth::sweep(1280.f, 1040.f, 0.9f, synth::Wave::Sine, 0.08f)));
             out.alerts.push_back(clip("howl", shaped(howl, 0.15f, 0.4f)));
             out.strike = clip("bite", synth::noiseBurst(0.1f, 31, 2400.f, 0.02f, 0.7f));
+            break;
+        }
+        case Species::Elk: {
+            // The bugle: a long rising whistle over a low grunt.
+            auto bugle = synth::mix(synth::concat(synth::sweep(300.f, 1500.f, 0.6f, synth::Wave::Sine, 0.35f),
+                                                  synth::sweep(1500.f, 1300.f, 0.5f, synth::Wave::Sine, 0.3f)),
+                                    synth::tone(110.f, 1.1f, synth::Wave::Saw, 0.12f));
+            synth::lowPass(bugle, 3000.f);
+            out.alerts.push_back(clip("bugle", shaped(bugle, 0.05f, 0.2f)));
+            auto grunt = synth::mix(synth::tone(95.f, 0.3f, synth::Wave::Saw, 0.35f),
+                                    synth::noiseBurst(0.3f, 61, 600.f, 0.1f, 0.3f));
+            synth::lowPass(grunt, 1000.f);
+            out.taunts.push_back(clip("grunt", shaped(grunt, 0.02f, 0.1f)));
+            out.strike = clip("butt", synth::noiseBurst(0.18f, 63, 600.f, 0.05f, 0.8f));
+            break;
+        }
+        case Species::Hare: {
+            auto squeak = synth::sweep(1800.f, 2400.f, 0.12f, synth::Wave::Square, 0.15f);
+            synth::lowPass(squeak, 4000.f);
+            out.alerts.push_back(clip("squeak", shaped(squeak, 0.005f, 0.05f)));
+            out.taunts.push_back(clip("thump", synth::noiseBurst(0.06f, 71, 500.f, 0.01f, 0.6f)));
+            out.strike = clip("nip", synth::noiseBurst(0.05f, 73, 3000.f, 0.01f, 0.5f));
+            break;
+        }
+        case Species::Bear: {
+            for (int i = 0; i < 2; ++i) {
+                auto roar = synth::mix(synth::sweep(70.f + 10.f * static_cast<float>(i), 55.f, 0.9f, synth::Wave::Saw, 0.45f),
+                                       synth::noiseBurst(0.9f, 81 + static_cast<std::uint64_t>(i), 700.f, 0.6f, 0.35f));
+                tremolo(roar, 14.f, 0.5f);
+                synth::lowPass(roar, 800.f);
+                out.taunts.push_back(clip("roar " + std::to_string(i), shaped(roar, 0.08f, 0.25f)));
+            }
+            auto bellow = synth::mix(synth::sweep(140.f, 90.f, 1.2f, synth::Wave::Saw, 0.45f),
+                                     synth::noiseBurst(1.2f, 85, 900.f, 0.8f, 0.3f));
+            synth::lowPass(bellow, 900.f);
+            out.alerts.push_back(clip("bellow", shaped(bellow, 0.1f, 0.3f)));
+            out.strike = clip("swipe", synth::noiseBurst(0.2f, 87, 500.f, 0.05f, 0.9f));
             break;
         }
         case Species::Boar: {
@@ -519,7 +620,10 @@ AnimalBody buildAnimalBody(Engine& e, Species species, const Vec3& position, flo
     });
     b.animator = &anim;
 
-    const float top = sh.neck.y + (species == Species::Deer ? 0.7f : 0.3f);
+    const float top = sh.neck.y + (species == Species::Deer  ? 0.7f
+                                   : species == Species::Elk ? 0.9f
+                                   : species == Species::Hare ? 0.15f
+                                                              : 0.3f);
     addAnimalComponents(e, species, root, {sh.bodySize.x + 0.1f, top, sh.bodySize.z + 0.35f},
                         {0.f, top * 0.5f, 0.12f});
     return b;

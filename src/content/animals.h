@@ -22,6 +22,7 @@
 
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_clip.h"
+#include "content/species.h"
 #include "platform/engine/math.h"
 
 namespace tq {
@@ -32,8 +33,6 @@ class AnimatorController;
 }  // namespace tq
 
 namespace tq::content {
-
-enum class Species { Deer, Wolf, Boar };
 
 // A species' numbers. Lengths in metres, speeds in metres per second, times
 // in game seconds, angles in degrees.

@@ -2,6 +2,7 @@
 #include "content/touch_hud.h"
 #include "frontend/touch_controls.h"
 
+#include <cmath>
 #include <string>
 
 #include "ai/hunt_senses.h"
@@ -12,6 +13,7 @@
 #include "camera/kill_camera.h"
 #include "content/blood_trail.h"
 #include "content/hud_art.h"
+#include "content/level_data.h"
 #include "content/widgets.h"
 #include "frontend/craft_hud.h"
 #include "frontend/hunt_tally.h"
@@ -140,6 +142,10 @@ void addHuntCraft(Engine& e, const kit::PlayerRig& rig, const kit::ArmedPlayer& 
     GameObject& craft = e.createObject("HuntCraft");
     Wind& wind = craft.addComponent<Wind>();
     wind.settings = levelWind(survival ? 0 : level);
+    // The level's own wind, from the levels file.
+    const LevelWind& fromFile = levelWindOf(survival ? 0 : level);
+    wind.settings.directionDegrees = std::fmod(fromFile.directionDeg + 360.f, 360.f);
+    wind.settings.strength = fromFile.strength;
     HuntSenses& senses = craft.addComponent<HuntSenses>();
     senses.player = rig.motor;
     senses.rack = arms.rack;

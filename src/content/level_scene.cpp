@@ -4,6 +4,7 @@
 
 #include "content/front_scenes.h"
 #include "content/front_style.h"
+#include "content/level_data.h"
 #include "content/scenes.h"
 #include "content/widgets.h"
 #include "frontend/lock_manager_manager.h"
@@ -18,9 +19,6 @@ namespace tq::content {
 
 namespace {
 namespace anchor = ui::anchor;
-
-const char* kSpecies[] = {"DEER", "DEER", "BOAR", "DEER", "WOLF", "BOAR", "DEER", "WOLF",
-                          "BEAR", "BOAR", "WOLF", "BEAR", "DEER", "WOLF", "BEAR"};
 
 // A page-flip arrow: hides this page, shows the other.
 void arrow(Engine& e, std::string name, GameObject& page, GameObject& to, const char* caption,
@@ -69,7 +67,7 @@ void buildLevelScene(Engine& e) {
             front::text(e, "Number", b.gameObject(), std::to_string(n), 56.f, anchor::kTop,
                         {200.f, 80.f}, {0.f, 10.f}, front::kPale, true);
             front::text(e, "Game", b.gameObject(),
-                        kSpecies[static_cast<std::size_t>(LockManagerManager::indexFor(n) - 1)],
+                        tileSpecies(levelEntry(LockManagerManager::indexFor(n))),
                         20.f, anchor::kBottom, {200.f, 36.f}, {0.f, -14.f}, front::kGold, true);
             GameObject& lock = front::card(e, ui::indexed("Lock", static_cast<std::size_t>(n - 1)),
                                            tile, anchor::kCenter, {204.f, 156.f}, {0.f, 0.f},
@@ -93,7 +91,8 @@ void buildLevelScene(Engine& e) {
                                        {450.f, 26.f}, Vec4(0.30f, 0.12f, 0.10f, 0.95f));
     front::text(e, "Title", survival, "SURVIVAL", 30.f, anchor::kTop, {180.f, 50.f}, {0.f, 20.f},
                 front::kGold, true);
-    front::text(e, "Body", survival, "Endless waves. How long can you last?", 19.f, anchor::kTop,
+    front::text(e, "Body", survival, "Deer and a wolf, then more from the woods. Hunt them all.",
+                19.f, anchor::kTop,
                 {160.f, 140.f}, {0.f, 80.f}, front::kPale, false, ui::Align::UpperCenter);
     front::button(e, "Survival", survival, levels, "Survival", "PLAY", anchor::kBottom,
                   {150.f, 58.f}, {0.f, -20.f}, front::kOrange);

@@ -5,7 +5,9 @@
 //   [hud]       per-level HUD canvases, minimaps, touch controls
 //   [scenes]    the hunting and the survival scene
 #include "content/mission_scenes.h"
-#include "content/forest.h"
+#include "content/level_data.h"
+#include "content/level_world.h"
+#include "content/minimap.h"
 
 #include <cmath>
 #include <string>
@@ -65,108 +67,21 @@ using render::Material;
 using render::MeshRenderer;
 namespace anchor = ui::anchor;
 
-const Vec4 kHorizon(0.74f, 0.80f, 0.84f, 1.f);
 const Vec4 kPanelColor(0.07f, 0.09f, 0.10f, 0.85f);
-const Vec3 kPlayerStart(0.f, 0.f, -20.f);
-// In the meadow ahead and left of the start, clear of the trees and targets.
-const PondShape kPond{Vec3(-5.f, 0.f, -11.f), 5.f, 0.6f};
 
 // --- [world] ---------------------------------------------------------------
 
-// Open meadow round the start, rising to wooded hills.
-float groundHeight(float x, float z) {
-    float r = std::sqrt(x * x + (z - 5.f) * (z - 5.f));
-    float rise = glm::smoothstep(35.f, 75.f, r) * 9.f;
-    float hills = 1.2f * std::sin(x * 0.07f) * std::cos(z * 0.06f);
-    return rise + hills * glm::smoothstep(20.f, 45.f, r) - pondBasin(kPond, x, z);
-}
-
-Vec4 groundColor(const Vec3& centre, const Vec3& normal) {
-    float jitter = 0.04f * std::sin(centre.x * 12.9898f + centre.z * 78.233f);
-    if (normal.y < 0.85f) return Vec4(0.50f + jitter, 0.48f + jitter, 0.45f + jitter, 1.f);
-    return Vec4(0.36f + jitter, 0.53f + jitter, 0.25f, 1.f);
-}
-
-void buildWorld(Engine& e, const Heightmap& ground) {
-    if (auto* r = e.service<render::Renderer>()) {
-        render::RenderSettings& s = r->settings();
-        s.skybox =
-            Material::sky(Vec4(0.30f, 0.50f, 0.78f, 1.f), kHorizon, Vec4(0.40f, 0.42f, 0.38f, 1.f));
-        s.fog = true;
-        s.fogColor = kHorizon;
-        s.fogStart = 30.f;
-        s.fogEnd = 170.f;
-        s.shadows = true;
-        s.shadowDistance = 50.f;
-    }
-    GameObject& sun = e.createObject("Directional Light");
-    sun.transform().setEulerAngles({40.f, -30.f, 0.f});
-    sun.addComponent<render::Light>().color = Vec3(1.f, 0.94f, 0.82f);
-
-    GameObject& terrain = e.createObject("Terrain");
-    terrain.setLayer(kit::kTerrainLayer);
-    terrain.addComponent<MeshRenderer>(render::meshes::terrain(ground, groundColor),
-                                       Material::lit(Vec4(1.f)));
-    terrain.addComponent<HeightfieldCollider>(std::make_shared<Heightmap>(ground));
-
-    // Pines and rocks, kept off the meadow where the targets stand.
-    auto pine = pineMesh();
-    auto bark = Material::lit(Vec4(1.f));
-    auto rock = render::meshes::sphere(1.f, 6, 4);
-    auto stone = Material::lit(Vec4(0.55f, 0.53f, 0.50f, 1.f));
-    Random layout(2024);  // the same forest every run, whatever the game's seed
-    for (int placed = 0, tries = 0; placed < 90 && tries < 900; ++tries) {
-        float x = layout.range(-75.f, 75.f), z = layout.range(-75.f, 75.f);
-        if (std::sqrt(x * x + (z - 5.f) * (z - 5.f)) < 38.f) continue;
-        GameObject& t = e.createObject("Pine");
-        t.transform().setPosition({x, ground.sample(x, z) - 0.2f, z});
-        t.transform().setEulerAngles({0.f, layout.range(0.f, 360.f), 0.f});
-        t.transform().setLocalScale(Vec3(layout.range(0.8f, 1.5f)));
-        if (!addTreeModel(e, t, placed % 3 == 2 ? TreeKind::Birch : TreeKind::Pine))
-            t.addComponent<MeshRenderer>(pine, bark);
-        CapsuleCollider& trunk = t.addComponent<CapsuleCollider>();
-        trunk.setStatic(true);
-        trunk.setRadius(0.3f);
-        trunk.setHeight(4.f);
-        trunk.setCenter({0.f, 2.f, 0.f});
-        ++placed;
-    }
-    buildPond(e, kPond);
-    for (int i = 0; i < 12; ++i) {
-        float a = static_cast<float>(i) * 0.52f + 0.3f, d = layout.range(26.f, 36.f);
-        float x = std::sin(a) * d, z = 5.f + std::cos(a) * d;
-        GameObject& r = e.createObject("Rock");
-        r.transform().setPosition({x, ground.sample(x, z), z});
-        r.transform().setLocalScale({1.6f, 0.9f, 1.2f});
-        static const char* const kRocks[] = {"rock_a", "rock_b", "rock_c"};
-        if (!addPropModel(e, r, kRocks[i % 3])) r.addComponent<MeshRenderer>(rock, stone);
-        SphereCollider& c = r.addComponent<SphereCollider>();
-        c.setStatic(true);
-        c.setRadius(1.f);
-    }
-}
-
-// A cairn of stones, coloured per level, marks each level's map.
-void buildMaps(Engine& e, const Heightmap& ground, std::vector<Ref<GameObject>>& maps,
-               int entries) {
-    auto stone = render::meshes::box(Vec3(0.8f, 0.5f, 0.8f));
+// One empty map object per level index; the chosen one holds its place.
+// Only that one is active while the scene is built, so the navigation bake
+// sees its ground alone.
+void buildMaps(Engine& e, const LevelEntry& entry, const Heightmap& ground,
+               std::vector<Ref<GameObject>>& maps, int entries, int level) {
     GameObject& all = e.createObject("Maps");
     for (int i = 0; i < entries; ++i) {
         GameObject& m =
             e.createObject(ui::indexed("Maps", static_cast<std::size_t>(i)), &all.transform());
-        float hue = static_cast<float>(i) / static_cast<float>(entries);
-        auto paint = Material::lit(Vec4(0.5f + 0.4f * std::sin(hue * 6.28f),
-                                        0.5f + 0.4f * std::sin(hue * 6.28f + 2.1f),
-                                        0.5f + 0.4f * std::sin(hue * 6.28f + 4.2f), 1.f));
-        const Vec3 base(6.f, ground.sample(6.f, -12.f), -12.f);
-        for (int s = 0; s < 3; ++s) {
-            GameObject& piece = e.createObject("Stone", &m.transform());
-            piece.transform().setLocalPosition(
-                base + Vec3(0.f, 0.25f + 0.5f * static_cast<float>(s), 0.f));
-            piece.transform().setLocalScale(Vec3(1.f - 0.25f * static_cast<float>(s)));
-            piece.addComponent<MeshRenderer>(stone, paint);
-        }
-        m.setActive(false);
+        if (i == level) buildLevelPlace(e, entry, ground, m.transform());
+        m.setActive(i == level);
         maps.push_back(&m);
     }
 }
@@ -183,38 +98,6 @@ std::vector<Vec3> ringAround(const Heightmap& g, float x, float z, float radius,
         points.emplace_back(px, g.sample(px, pz), pz);
     }
     return points;
-}
-
-void buildTargets(Engine& e, const Heightmap& ground, int level) {
-    e.createObject("NPC Manager").addComponent<NpcRoster>();
-    const int n = huntTargetCount(level);
-    if (level == 0) {
-        // No level chosen: deer standing watch in a line straight ahead.
-        for (int i = 0; i < n; ++i) {
-            float z = kPlayerStart.z + 10.f + 5.f * static_cast<float>(i);
-            AI& deer = makeAnimal(e, Species::Deer, {0.f, ground.sample(0.f, z), z}, 90.f,
-                                  "Deer" + std::to_string(i));
-            deer.standWatch = true;
-        }
-        return;
-    }
-    // A chosen level: one hostile animal on patrol, deer that watch or walk
-    // their routes round the meadow.
-    Random spots(static_cast<std::uint64_t>(level) * 7919u);
-    for (int i = 0; i < n; ++i) {
-        float a = glm::radians(spots.range(-55.f, 55.f)), d = spots.range(16.f, 32.f);
-        float x = std::sin(a) * d, z = kPlayerStart.z + std::cos(a) * d;
-        const Species species = i > 0 ? Species::Deer : level % 2 ? Species::Wolf : Species::Boar;
-        const std::string name = std::string(tuning(species).name) + std::to_string(i);
-        AI& animal = makeAnimal(e, species, {x, ground.sample(x, z), z}, spots.range(0.f, 360.f), name);
-        if (i == 0 || i % 2 == 1) {
-            const float radius = i == 0 ? 9.f : 5.f;
-            animal.waypointRoute =
-                &makeRoute(e, name + " Route", ringAround(ground, x, z, radius, 4, spots.range(0.f, 6.f)));
-        } else {
-            animal.standWatch = true;
-        }
-    }
 }
 
 // The survival meadow: the first animals graze and patrol ahead and to the
@@ -364,11 +247,8 @@ void buildPanels(Engine& e, MissionFlow& flow, std::vector<Ref<GameObject>>& obj
     GameObject& objective = modal(e, "ObjectivePanel", canvas, "Objective", true);
     GameObject& objBox = objective.transform().find("Box")->gameObject();
     for (int i = 0; i < entries; ++i) {
-        const int n = survival ? kSurvivalFirstAnimals : huntTargetCount(i);
-        std::string text = survival ? "Survive: hunt every animal that comes, the first " +
-                                          std::to_string(n) + " and those that follow."
-                                    : "Level " + std::to_string(i) + ": hunt " + std::to_string(n) +
-                                          " deer in the meadow.";
+        const std::string text = survival ? std::string(kSurvivalObjective)
+                                          : objectiveText(i, levelEntry(i));
         ui::Text& t =
             widgets::label(e, ui::indexed("Objectives", static_cast<std::size_t>(i)), objBox, text,
                            24.f, anchor::kCenter, {460.f, 120.f}, {0.f, -20.f});
@@ -403,7 +283,7 @@ void buildPanels(Engine& e, MissionFlow& flow, std::vector<Ref<GameObject>>& obj
 // --- [hud] -----------------------------------------------------------------
 
 void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit::ArmedPlayer& arms,
-              int entries, int level) {
+              int entries, int level, const LevelEntry& entry, const Heightmap& ground) {
     GameObject& canvas = widgets::canvas(e, "HUD", 0);
     MissionHud& hud = canvas.addComponent<MissionHud>();
     hud.vitals = arms.vitals;
@@ -470,17 +350,23 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
         &widgets::label(e, "Target", canvas, "0", 36.f, anchor::kTop, {200.f, 44.f}, {0.f, 38.f});
     flow.Target->face = ui::FontFace::Bold;
 
-    // Minimaps: a small square per level, top-left.
+    // Minimaps: a square per level, top-left; the chosen level's is live.
     for (int i = 0; i < entries; ++i) {
+        constexpr float side = 150.f;  // the wind dial sits below it
         GameObject& m = widgets::panel(e, ui::indexed("MiniMaps", static_cast<std::size_t>(i)),
-                                       canvas, anchor::kTopLeft, {150.f, 150.f}, {20.f, 20.f},
-                                       Vec4(0.20f, 0.32f, 0.18f, 0.8f));
-        widgets::label(e, "Caption", m, "map " + std::to_string(i), 16.f, anchor::kBottom,
-                       {150.f, 24.f});
-        widgets::panel(e, "You", m, anchor::kCenter, {8.f, 8.f}, {0.f, 40.f},
-                       Vec4(1.f, 0.9f, 0.2f, 1.f));
+                                       canvas, anchor::kTopLeft, {side + 6.f, side + 6.f},
+                                       {17.f, 17.f}, Vec4(0.05f, 0.06f, 0.05f, 0.85f));
         m.setActive(false);
         flow.MiniMaps.push_back(&m);
+        if (i != level) continue;
+        GameObject& inner = widgets::panel(e, "Map", m, anchor::kCenter, {side, side});
+        Minimap& map = buildMinimap(e, inner, entry, ground,
+                                    flow.Maps.size() > static_cast<std::size_t>(i)
+                                        ? flow.Maps[static_cast<std::size_t>(i)].get()
+                                        : nullptr,
+                                    side);
+        map.player = rig.player;
+        map.view = rig.camera;
     }
 
     // On-screen controls, shown once the objective is acknowledged.
@@ -506,18 +392,26 @@ void buildHud(Engine& e, MissionFlow& flow, const kit::PlayerRig& rig, const kit
     touchControls.topButtons = {&on.gameObject(), &off.gameObject()};
 }
 
-// Overview of the meadow, shown over the player's view until the objective
-// is read: each level's camera glides down towards the start meanwhile.
-void buildLevelCameras(Engine& e, InGameManager& hunt, int entries, int level) {
+// Overview of the level, shown over the player's view until the objective
+// is read: the level's camera glides from the entry's start to its end
+// meanwhile. The other levels' entries are empty objects.
+void buildLevelCameras(Engine& e, InGameManager& hunt, const LevelEntry& entry, int entries,
+                       int level) {
     GameObject& all = e.createObject("Cameras");
     for (int i = 0; i < entries; ++i) {
-        const float a = glm::radians(static_cast<float>(i) * 22.5f);
-        GameObject& goal = e.createObject(ui::indexed("CameraPosition", static_cast<std::size_t>(i)),
-                                          &all.transform());
-        goal.transform().setPosition({std::sin(a) * 6.f, 6.f, kPlayerStart.z + 2.f});
         GameObject& c =
             e.createObject(ui::indexed("Cameras", static_cast<std::size_t>(i)), &all.transform());
-        c.transform().setPosition({std::sin(a) * 20.f, 13.f, kPlayerStart.z - 26.f});
+        hunt.Cameras.push_back(&c);
+        if (i != level) {
+            c.setActive(false);
+            continue;
+        }
+        GameObject& goal = e.createObject(ui::indexed("CameraPosition", static_cast<std::size_t>(i)),
+                                          &all.transform());
+        const auto& [ex, ey, ez] = entry.cameraEnd;
+        const auto& [sx, sy, sz] = entry.cameraStart;
+        goal.transform().setPosition({ex, ey, ez});
+        c.transform().setPosition({sx, sy, sz});
         c.transform().lookAt(goal.transform().position());
         render::Camera& cam = c.addComponent<render::Camera>();
         cam.depth = 1.f;
@@ -525,31 +419,46 @@ void buildLevelCameras(Engine& e, InGameManager& hunt, int entries, int level) {
         CameraMove& travel = c.addComponent<CameraMove>();
         travel.CameraPosition = &goal;
         travel.walkSpeed = 6.f;
-        c.setActive(i == level);
-        hunt.Cameras.push_back(&c);
     }
 }
 
 // --- [scenes] --------------------------------------------------------------
 
-Heightmap meadow() {
-    return Heightmap::fromFunction(81, 81, 2.f, Vec3(-80.f, 0.f, -80.f), groundHeight);
-}
-
 template <class Controller>
 Controller& buildMission(Engine& e, int entries, int level, bool survival) {
-    const Heightmap ground = meadow();
-    buildWorld(e, ground);
+    static bool told = false;
+    if (!told && !gameLevels().error.empty()) {
+        e.log().error("levels: " + gameLevels().error + "; every level is the meadow");
+        told = true;
+    }
+    // Survival runs in the gentle meadow of entry 0 as built in code.
+    const LevelEntry& entry = survival ? kDefaultLevel() : levelEntry(level);
+    const Heightmap ground = levelGround(entry);
+    GameObject& manager = e.createObject("GameManager");
+    Controller& flow = manager.addComponent<Controller>();
+    buildMaps(e, entry, ground, flow.Maps, entries, level);
     if (survival) {
         buildSurvivalAnimals(e, ground);
     } else {
-        buildTargets(e, ground, level);
+        e.createObject("NPC Manager").addComponent<NpcRoster>();
+        buildLevelAnimals(e, entry, ground);
     }
 
     kit::PlayerSettings ps;
-    ps.position = {kPlayerStart.x, ground.sample(kPlayerStart.x, kPlayerStart.z), kPlayerStart.z};
+    ps.position = levelStart(entry, ground);
+    ps.yaw = entry.startYaw;
     kit::PlayerRig rig = kit::buildPlayer(e, ps);
     kit::ArmedPlayer arms = kit::armPlayer(e, *rig.player, *rig.weapons);
+    if (entry.sky.playerLight) {
+        // A head torch: dusk and night levels are played by its light.
+        GameObject& torch = e.createObject("PlayerLight", &rig.camera->transform());
+        torch.transform().setLocalPosition({0.f, 0.3f, 1.5f});
+        render::Light& l = torch.addComponent<render::Light>();
+        l.type = render::LightType::Point;
+        l.color = Vec3(1.f, 0.92f, 0.75f);
+        l.intensity = 1.6f;
+        l.range = 22.f;
+    }
     // The shop's weapons are carried once bought.
     const progress::IntKey* bought[] = {&progress::kLockMp5, &progress::kLockShotgun,
                                         &progress::kLockAk47, &progress::kLockM4,
@@ -568,11 +477,8 @@ Controller& buildMission(Engine& e, int entries, int level, bool survival) {
     view.offset = Vec2(0.45f, 1.5f);
     view.clipMask = layerMask({kit::kWorldLayer, kit::kPropLayer, kit::kTerrainLayer});
 
-    GameObject& manager = e.createObject("GameManager");
-    Controller& flow = manager.addComponent<Controller>();
-    buildMaps(e, ground, flow.Maps, entries);
     buildPanels(e, flow, flow.Objectives, entries, level, survival);
-    buildHud(e, flow, rig, arms, entries, level);
+    buildHud(e, flow, rig, arms, entries, level, entry, ground);
     SettingsApplier& settings = manager.addComponent<SettingsApplier>();
     settings.aimZoom = rig.aimZoom;
     settings.look = rig.look;
@@ -590,12 +496,15 @@ int levelFor(int entries) {
 
 }  // namespace
 
-int huntTargetCount(int index) { return index == 0 ? 3 : 2 + index % 4; }
+int huntTargetCount(int index) { return levelEntry(index).animalCount(); }
 
 void buildHuntingScene(Engine& e) {
+    const int l = LockManagerManager::Levels;
+    if (l < 0 || l >= kHuntLevelEntries)
+        e.log().info("hunt: level index " + std::to_string(l) + " has no entry; entry 0 is built");
     const int level = levelFor(kHuntLevelEntries);
     InGameManager& hunt = buildMission<InGameManager>(e, kHuntLevelEntries, level, false);
-    buildLevelCameras(e, hunt, kHuntLevelEntries, level);
+    buildLevelCameras(e, hunt, levelEntry(level), kHuntLevelEntries, level);
 }
 
 void buildSurvivalScene(Engine& e) {

@@ -16,10 +16,15 @@ inline constexpr int kSurvivalEntries = 2;
 // Animals the survival scene starts with; more come in while it runs.
 inline constexpr int kSurvivalFirstAnimals = 4;
 
+// What survival holds, as its objective and the level screen say it.
+inline constexpr const char* kSurvivalObjective =
+    "Survival: 3 deer and a wolf graze in the meadow; 2 more deer and a boar come in from "
+    "the woods. Hunt every one: the wolf and the boar will come for you.";
+
 void buildHuntingScene(Engine& engine);
 void buildSurvivalScene(Engine& engine);
 
-// How many targets level `index` of the hunting scene holds.
+// How many animals level `index` of the hunting scene holds.
 int huntTargetCount(int index);
 
 }  // namespace tq::content

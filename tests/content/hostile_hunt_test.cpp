@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <string>
 
 #include "ai/ai.h"
+#include "content/animal_agent.h"
 #include "content/animals.h"
 #include "content/scenes.h"
 #include "frontend/lock_manager_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/kit/npc_weapon.h"
+#include "platform/kit/waypoint_route.h"
 #include "platform/kit/player_motor.h"
 #include "platform/kit/player_vitals.h"
 #include "platform/physics/collider.h"
@@ -129,17 +133,25 @@ TEST_P(Charge, HaltsShortOfThePlayerAndEveryStrikeLands) {
     EXPECT_EQ(weapon.strikesHit, 3);
 }
 
-// Level 13's wolf on its patrol, met by a player walking up to it from the
-// side: its chase ends where the player was, which the player has since
-// walked into.
+// A wolf on its patrol, met by a player walking up to it from the side: its
+// chase ends where the player was, which the player has since walked into.
 TEST_F(LostHunt, AWolfMetOnItsPatrolBitesFromOutsideThePlayersBody) {
-    LockManagerManager::Levels = 13;
     ASSERT_TRUE(engine.loadSceneNow(5));
     engine.findObjectOfType<InGameManager>()->GotIT();
     PlayerVitals* player = engine.findObjectOfType<PlayerVitals>();
     AI* wolf = nullptr;
-    for (AI* a : engine.findObjectsOfType<AI>())
-        if (a->factionNum == 2) wolf = a;
+    {
+        const Transform& p = player->transform();
+        const Vec3 at = p.position() + p.forward() * 16.f - p.right() * 6.f;
+        Engine::Batch batch(engine);
+        wolf = &content::makeAnimal(engine, content::Species::Wolf, at, 90.f, "Wolf");
+        std::vector<Vec3> route;
+        for (int k = 0; k < 4; ++k) {
+            const float a = 1.5708f * static_cast<float>(k);
+            route.push_back(at + Vec3(std::sin(a), 0.f, std::cos(a)) * 6.f);
+        }
+        wolf->waypointRoute = &content::makeRoute(engine, "Wolf Route", route);
+    }
     ASSERT_NE(wolf, nullptr);
     const float bodyRadius = engine.findObjectOfType<PlayerMotor>()->bodyCollider->radius();
     engine.input().setAxis("Horizontal", -0.49f, "test");

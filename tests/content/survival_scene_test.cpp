@@ -19,6 +19,7 @@
 #include "platform/kit/npc_spawn_point.h"
 #include "platform/kit/npc_weapon.h"
 #include "platform/kit/player_vitals.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
 #include "platform/nav/nav_agent.h"
@@ -121,10 +122,7 @@ TEST_F(Survival, StartsWithLiveAnimalsCountedByTheObjective) {
     const std::vector<NpcAgent*> animals = living();
     ASSERT_EQ(animals.size(), static_cast<std::size_t>(content::kSurvivalFirstAnimals));
     EXPECT_EQ(label("Target"), std::to_string(content::kSurvivalFirstAnimals));
-    EXPECT_NE(label("Objectives[1]").find("the first " +
-                                          std::to_string(content::kSurvivalFirstAnimals) + " "),
-              std::string::npos)
-        << label("Objectives[1]");
+    EXPECT_EQ(label("Objectives[1]"), content::kSurvivalObjective);
 
     int watching = 0, walking = 0, hostilePatrols = 0;
     for (NpcAgent* npc : animals) {
@@ -135,7 +133,7 @@ TEST_F(Survival, StartsWithLiveAnimalsCountedByTheObjective) {
         ASSERT_NE(ai->agent.get(), nullptr);
         EXPECT_TRUE(ai->agent->isOnNavMesh());
         const bool route = ai->waypointRoute && !ai->standWatch;
-        if (ai->factionNum == 2 && route) ++hostilePatrols;
+        if (ai->factionNum != 1 && route) ++hostilePatrols;
         if (ai->factionNum == 1) ++(route ? walking : watching);
     }
     // Each route holds the waypoint its animal sets out for.
@@ -263,14 +261,19 @@ TEST_F(Survival, AnAnimalThatComesToStrikeStaysWhereAShotReachesIt) {
         << "it never struck";
     run(1.0);
     const Vec3 eye = render::Camera::main(engine)->transform().position();
-    const Vec3 body = deer->transform().position() + Vec3(0.f, 0.9f, 0.f);
+    // The middle of its body, whatever model it wears.
+    const auto* box = deer->gameObject().getComponent<BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    const Vec3 body = deer->transform().position() + deer->transform().rotation() * box->center();
     RaycastHit hit;
     ASSERT_TRUE(PhysicsWorld::of(engine).raycast(eye, glm::normalize(body - eye), hit, 10.f,
                                                  player->rayMask, TriggerHits::Ignore))
         << "a shot from the view at the deer hits nothing: the view is inside it, "
         << glm::length(deer->transform().position() - p.position()) << " m from the player";
     ASSERT_NE(hit.gameObject(), nullptr);
-    EXPECT_EQ(hit.gameObject()->getComponentInParent<AI>(), deer);
+    EXPECT_EQ(hit.gameObject()->getComponentInParent<AI>(), deer)
+        << "the shot hit " << hit.gameObject()->name() << " at " << hit.distance << " m; eye "
+        << eye.x << "," << eye.y << "," << eye.z << " body " << body.x << "," << body.y << "," << body.z;
 }
 
 }  // namespace

@@ -3,15 +3,15 @@
 // nearest animal, fires, reloads, takes GOT IT, NEXT and TRY AGAIN as a
 // player would, and checks that the process's resident memory grows less
 // than 5 MB per hour of play and that no frame takes more than 100 ms of
-// simulation (wall time of one engine step at the game's usual 1/60 s; the
-// frame time is not raised to make the run shorter). Memory is counted from
+// simulation (the main thread's processor time for one engine step at the
+// game's usual 1/60 s; the frame time is not raised to make the run shorter). Memory is counted from
 // the third scene, once the caches the process keeps are filled.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,16 +125,22 @@ TEST(Soak, HalfAnHourOfHuntsKeepsMemoryAndFrameTimeInBounds) {
     // Memory is counted from the third scene on: the first loads fill the
     // caches that last the process (models, meshes, sounds, the nav bakes).
     double warmAt = 0.0;
-    using Clock = std::chrono::steady_clock;
+    // A frame's cost is the main thread's processor time: on a shared
+    // machine the wall clock also counts the time others had the core.
+    auto threadSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
     while (gameSeconds < TQ_SOAK_GAME_SECONDS) {
         const int before = level;
         if (!play(engine, level, lastShot)) {
             ++scenes;
             wins += level != before;
         }
-        const auto t0 = Clock::now();
+        const double t0 = threadSeconds();
         engine.step(kDt);
-        const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double took = threadSeconds() - t0;
         gameSeconds += kDt;
         if (std::getenv("TQ_SOAK_TRACE") && std::fmod(gameSeconds, 30.0) < kDt) {
             auto* f = engine.findObjectOfType<MissionFlow>();

@@ -351,12 +351,12 @@ class HouseFullScreenAd : public Base {
         c.kind = kind;
         c.badge = kind == "appopen" ? "Welcome" : "Ad";
         if (kind == "appopen") {
-            c.title = "WELCOME BACK, HUNTER";
+            c.title = "WELCOME, HUNTER";
             c.body = "Your rifle is oiled and the quarry is quiet.\nSeven days of rewards wait in the menu.";
             c.colour = Vec4(0.16f, 0.22f, 0.30f, 1.f);
         } else {
             c.title = "SURVIVAL IN THE QUARRY";
-            c.body = "The pack is coming down the ridge.\nHold your ground as long as you can: new in Timberline Quarry.";
+            c.body = "Deer graze, a wolf and a boar answer your shot.\nHunt every animal that comes: new in Timberline Quarry.";
         }
         c.buttons = {{"CloseAd", "CLOSE"}};
         auto id = std::make_shared<int>(0);

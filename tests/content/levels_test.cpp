@@ -1,0 +1,241 @@
+// The levels file and the places built from it: a wrong file gives one
+// error naming the file, the line and the key, and every entry falls back to
+// the built-in meadow; the game's own file builds sixteen places whose
+// animals stand on the navigation mesh and whose objective names them; the
+// species' factions keep prey off predators and predators on the player.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ai/ai.h"
+#include "content/animals.h"
+#include "content/level_data.h"
+#include "content/mission_scenes.h"
+#include "content/minimap.h"
+#include "content/scenes.h"
+#include "frontend/lock_manager_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/kit/npc_roster.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/nav/nav_world.h"
+#include "platform/ui/text.h"
+#include "progress/mission/hunt_mission.h"
+
+namespace tq::test {
+namespace {
+
+using namespace content;
+
+// A small good file: every entry but 3 a copy of a one-deer meadow.
+std::string goodFile(const std::string& entry3 = {}) {
+    std::string s;
+    for (int i = 0; i < kLevelEntries; ++i) {
+        if (i == 3 && !entry3.empty()) {
+            s += entry3;
+            continue;
+        }
+        s += "[level." + std::to_string(i) + "]\nname = \"field " + std::to_string(i) +
+             "\"\n[[level." + std::to_string(i) + ".animals]]\nspecies = \"deer\"\nat = [0, 0]\n";
+    }
+    return s;
+}
+
+TEST(LevelsFile, AGoodFileFillsEveryEntry) {
+    const LevelFile f = parseLevels(goodFile(), "good.toml");
+    ASSERT_EQ(f.error, "");
+    for (int i = 0; i < kLevelEntries; ++i)
+        EXPECT_EQ(f.entries[static_cast<std::size_t>(i)].name, "field " + std::to_string(i));
+    EXPECT_EQ(f.entries[0].animalCount(), 1);
+}
+
+struct BadCase {
+    const char* name;
+    std::string entry3;  // level 3 as written
+    std::string error;   // the error, after "bad.toml:"
+};
+
+class BadLevels : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadLevels, OneErrorNamingFileLineAndKeyAndTheDefaultEverywhere) {
+    const BadCase& c = GetParam();
+    const LevelFile f = parseLevels(goodFile(c.entry3), "bad.toml");
+    EXPECT_EQ(f.error, "bad.toml:" + c.error);
+    for (const LevelEntry& e : f.entries) {
+        EXPECT_EQ(e.name, kDefaultLevel().name);
+        EXPECT_EQ(e.animalCount(), kDefaultLevel().animalCount());
+    }
+}
+
+// Level 3's lines start at line 16 of the file (five lines per entry).
+const std::string kHead = "[level.3]\nname = \"x\"\n";
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadLevels,
+    ::testing::Values(
+        BadCase{"unknownKey", kHead + "colour = 3\n[[level.3.animals]]\nspecies = \"deer\"\nat = [0, 0]\n",
+                "18: level.3.colour: unknown key"},
+        BadCase{"wrongType", kHead + "[level.3.terrain]\nsize = \"big\"\n[[level.3.animals]]\nspecies = \"deer\"\nat = [0, 0]\n",
+                "19: level.3.terrain.size: must be a number"},
+        BadCase{"noSuchSpecies", kHead + "[[level.3.animals]]\nspecies = \"moose\"\nat = [0, 0]\n",
+                "19: level.3.animals.species: must be one of deer, elk, hare, wolf, boar, bear"},
+        BadCase{"noSuchTree", kHead + "[level.3.vegetation]\nkinds = [\"pine\", \"palm\"]\n[[level.3.animals]]\nspecies = \"deer\"\nat = [0, 0]\n",
+                "19: level.3.vegetation.kinds: must be one of pine, birch, dead_pine"},
+        BadCase{"noSuchWeather", kHead + "[level.3.sky]\nweather = \"hail\"\n[[level.3.animals]]\nspecies = \"deer\"\nat = [0, 0]\n",
+                "19: level.3.sky.weather: must be one of clear, mist, rain, snow"},
+        BadCase{"countOutOfRange", kHead + "[[level.3.animals]]\nspecies = \"deer\"\ncount = 13\nat = [0, 0]\n",
+                "20: level.3.animals.count: must be between 1 and 12"},
+        BadCase{"startOffTheGround", kHead + "start = { x = 0, z = -75 }\n[[level.3.animals]]\nspecies = \"deer\"\nat = [0, 0]\n",
+                "18: level.3.start.z: must be between -70 and 70"},
+        BadCase{"animalOffTheGround", kHead + "[[level.3.animals]]\nspecies = \"deer\"\nat = [0, 200]\n",
+                "20: level.3.animals.at: must hold numbers between -78 and 78"},
+        BadCase{"pitTooDeep", kHead + "[level.3.terrain]\npit = { x = 0, z = 0, radius = 20, depth = 31 }\n[[level.3.animals]]\nspecies = \"deer\"\nat = [0, 0]\n",
+                "19: level.3.terrain.pit.depth: must be between 2 and 30"},
+        BadCase{"noAnimals", kHead, "16: level.3.animals: missing"},
+        BadCase{"syntax", kHead + "tense = [1,\n", "19: (syntax): Error while parsing value: could not determine value type"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(LevelsFile, AMissingEntryOrAnIndexPastFifteenIsAnError) {
+    std::string s = goodFile();
+    const LevelFile missing = parseLevels(s.substr(0, s.find("[level.15]")), "short.toml");
+    EXPECT_NE(missing.error.find("short.toml:"), std::string::npos);
+    EXPECT_NE(missing.error.find("level.15: missing"), std::string::npos) << missing.error;
+    const LevelFile past = parseLevels(s + "[level.16]\nname = \"x\"\n", "long.toml");
+    EXPECT_NE(past.error.find("level.16: levels are numbered 0 to 15"), std::string::npos)
+        << past.error;
+}
+
+TEST(LevelsFile, AnUnreadableFileIsAnErrorNamingIt) {
+    const LevelFile f = readLevelsFile("/nonexistent/levels.toml");
+    EXPECT_EQ(f.error, "/nonexistent/levels.toml:0: (file): cannot be read");
+    EXPECT_EQ(f.entries[7].name, kDefaultLevel().name);
+}
+
+TEST(LevelsFile, TheGamesFileReads) {
+    const LevelFile& f = gameLevels();
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(levelEntry(-1).name, levelEntry(0).name) << "an index outside 0..15 is entry 0";
+    EXPECT_EQ(levelEntry(16).name, levelEntry(0).name);
+}
+
+// Difficulty grows with the index: no fewer animals, and predators from
+// level 3 on; later levels hunt the player from the start.
+TEST(LevelsFile, DifficultyGrowsWithTheIndex) {
+    int hunters = 0, lastCount = 0;
+    for (int i = 1; i < kLevelEntries; ++i) {
+        const LevelEntry& e = levelEntry(i);
+        EXPECT_GE(e.animalCount(), lastCount - 1) << "level " << i;
+        lastCount = e.animalCount();
+        EXPECT_EQ(e.hasPredators(), i >= 3) << "level " << i;
+        int h = 0;
+        for (const AnimalGroup& g : e.animals)
+            if (g.role == AnimalRole::Hunt) h += g.count;
+        EXPECT_GE(h, i >= 10 ? 1 : 0) << "level " << i;
+        if (i < 10) {
+            EXPECT_EQ(h, 0) << "level " << i << " starts calm";
+        }
+        EXPECT_GE(h, hunters - 1) << "level " << i;
+        hunters = h;
+        EXPECT_FALSE(e.tense.empty() && e.hasPredators()) << "level " << i << " says what hunts";
+    }
+}
+
+// --- species -----------------------------------------------------------------
+
+// Prey are faction 1 with a sight range so short that six times it (after a
+// hit) stays under 10 m; predators are faction 4 (they take the player but
+// no animal) and hear a shot from far off.
+TEST(SpeciesTable, FactionsKeepPreyOffPredatorsAndPredatorsOnThePlayer) {
+    for (Species s : kAllSpecies) {
+        SCOPED_TRACE(tuning(s).name);
+        const SpeciesTuning& t = tuning(s);
+        if (isPredator(s)) {
+            EXPECT_EQ(t.factionNum, 4);
+            EXPECT_GE(t.attackRange, 20.f);
+            EXPECT_GE(t.listenRange, 55.f);
+        } else {
+            EXPECT_EQ(t.factionNum, 1);
+            EXPECT_LE(6.f * t.attackRange, 10.f);
+        }
+        EXPECT_GT(t.hitPoints, 0.f);
+        EXPECT_GT(t.runSpeed, t.walkSpeed);
+    }
+}
+
+// The level screen's tiles name the fiercest species of the level each
+// starts: buttons 16 to 24 start entry 15.
+TEST(LevelTiles, ShowTheSpeciesTheirLevelHolds) {
+    Engine engine{3};
+    registerScenes(engine);
+    createPersistentObjects(engine);
+    ASSERT_TRUE(engine.loadSceneNow(3));
+    for (int n = 1; n <= 24; ++n) {
+        GameObject* button = engine.findIncludingInactive("SetLevel" + std::to_string(n));
+        ASSERT_NE(button, nullptr) << n;
+        Transform* label = button->transform().find("Game");
+        ASSERT_NE(label, nullptr) << n;
+        GameObject* tile = &label->gameObject();
+        EXPECT_EQ(tile->getComponent<ui::Text>()->text, tileSpecies(levelEntry(std::min(n, 15))))
+            << "tile " << n;
+    }
+    EXPECT_EQ(tileSpecies(levelEntry(1)), "DEER");
+    EXPECT_EQ(tileSpecies(levelEntry(3)), "BOAR");
+    EXPECT_EQ(tileSpecies(levelEntry(15)), "BEAR");
+}
+
+// --- places --------------------------------------------------------------------
+
+struct Place : ::testing::TestWithParam<int> {
+    Engine engine{21};
+    Place() {
+        registerScenes(engine);
+        createPersistentObjects(engine);
+        LockManagerManager::Levels = GetParam();
+    }
+    ~Place() override { LockManagerManager::Levels = 0; }
+    void run(double seconds) {
+        for (int i = 0, n = static_cast<int>(seconds * 60.0); i < n; ++i) engine.step(1.0 / 60.0);
+    }
+};
+
+TEST_P(Place, BuildsItsEntryWithEveryAnimalOnTheMeshAndAnObjectiveNamingThem) {
+    const int level = GetParam();
+    const LevelEntry& entry = levelEntry(level);
+    ASSERT_TRUE(engine.loadSceneNow(5));
+    run(0.5);
+    auto* hunt = engine.findObjectOfType<InGameManager>();
+    ASSERT_NE(hunt, nullptr);
+    // Only the chosen map holds a place.
+    for (int i = 0; i < kHuntLevelEntries; ++i) {
+        GameObject* m = hunt->Maps[static_cast<std::size_t>(i)].get();
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->transform().children().empty(), i != level) << "Maps[" << i << "]";
+    }
+    auto* roster = engine.findObjectOfType<NpcRoster>();
+    ASSERT_NE(roster, nullptr);
+    EXPECT_EQ(static_cast<int>(roster->count()), entry.animalCount());
+    for (AI* a : engine.findObjectsOfType<AI>()) {
+        auto* nav = a->gameObject().getComponent<NavAgent>();
+        ASSERT_NE(nav, nullptr);
+        EXPECT_TRUE(nav->isOnNavMesh()) << a->gameObject().name() << " off the mesh";
+    }
+    GameObject* objective = engine.findIncludingInactive("Objectives[" + std::to_string(level) + "]");
+    ASSERT_NE(objective, nullptr);
+    EXPECT_TRUE(objective->activeInHierarchy());
+    const std::string text = objective->getComponent<ui::Text>()->text;
+    for (const AnimalGroup& g : entry.animals) {
+        std::string word(speciesKey(g.species));
+        if (g.species == Species::Wolf) word = "wol";  // wolf, wolves
+        EXPECT_NE(text.find(word), std::string::npos) << text;
+    }
+    // The live minimap marks every animal.
+    auto* map = engine.findObjectOfType<Minimap>();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->shownMarkers(), roster->count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, Place, ::testing::Range(0, kLevelEntries),
+                         [](const auto& p) { return "level" + std::to_string(p.param); });
+
+}  // namespace
+}  // namespace tq::test
