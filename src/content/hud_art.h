@@ -18,4 +18,8 @@ inline constexpr ui::UvRect kRingUv{0.5f, 0.f, 1.f, 1.f};
 // crosshair lines with thicker outer posts and a centre dot.
 std::shared_ptr<const Image> scope();
 
+// An arrow pointing up the picture (a shaft and a broad head), white with a
+// dark rim so it reads over sky and snow alike; tinted and turned by the HUD.
+std::shared_ptr<const Image> arrow();
+
 }  // namespace tq::content::hud_art

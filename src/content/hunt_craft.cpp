@@ -12,6 +12,7 @@
 #include "camera/binoculars.h"
 #include "camera/kill_camera.h"
 #include "content/blood_trail.h"
+#include "content/hud_art.h"
 #include "content/level_data.h"
 #include "content/widgets.h"
 #include "frontend/craft_hud.h"
@@ -68,13 +69,11 @@ void buildWindDial(Engine& e, CraftHud& hud, GameObject& canvas) {
     // Below the minimap, top left.
     GameObject& dial = widgets::panel(e, "WindDial", canvas, anchor::kTopLeft, {110.f, 110.f},
                                       {40.f, 182.f}, Vec4(0.f, 0.f, 0.f, 0.35f));
-    for (int i = 0; i < CraftHud::kArrowDots; ++i) {
-        const bool head = i >= CraftHud::kArrowDots - 3;
-        GameObject& dot = widgets::panel(e, "WindArrow[" + std::to_string(i) + "]", dial,
-                                         anchor::kCenter, head ? Vec2(11.f) : Vec2(7.f), Vec2(0.f),
-                                         Vec4(0.85f, 0.95f, 1.f, 0.95f));
-        hud.windArrow[static_cast<std::size_t>(i)] = &dot;
-    }
+    GameObject& arrow = widgets::panel(e, "WindArrow", dial, anchor::kCenter, Vec2(84.f),
+                                       Vec2(0.f), Vec4(0.85f, 0.95f, 1.f, 1.f));
+    ui::Image& picture = *arrow.getComponent<ui::Image>();
+    picture.texture = hud_art::arrow();
+    hud.windArrow = &picture;
     hud.windText = &widgets::label(e, "WindText", dial, "wind", 16.f, anchor::kBottom,
                                    {140.f, 22.f}, {0.f, 24.f});
     hud.windDial = &dial;

@@ -64,23 +64,14 @@ void CraftHud::showWind(float viewYawDegrees) {
     const Wind* w = wind;
     show(windDial, w != nullptr);
     if (!w) return;
-    // Up on the dial is the way the view faces.
-    const float rel = glm::radians(w->directionDegrees() - viewYawDegrees);
-    const Vec2 along(std::sin(rel), -std::cos(rel));  // canvas y grows downward
-    const Vec2 across(-along.y, along.x);
-    // Shaft from tail to tip, then the head's two barbs either side.
-    for (int i = 0; i < kArrowDots; ++i) {
-        GameObject* dot = windArrow[static_cast<std::size_t>(i)];
-        if (!dot) continue;
-        Vec2 p;
-        if (i < kArrowDots - 2) {
-            const float t = static_cast<float>(i) / static_cast<float>(kArrowDots - 3);
-            p = along * (-34.f + 68.f * t);
-        } else {
-            const float side = i == kArrowDots - 2 ? 1.f : -1.f;
-            p = along * 20.f + across * (12.f * side);
-        }
-        if (auto* rt = dot->getComponent<ui::RectTransform>()) rt->anchoredPosition = p;
+    // Up on the dial is the way the view faces; the picture turns clockwise
+    // with the bearing, as a compass reads. Kept in (-180, 180] so a steady
+    // wind writes the same angle and the draw list is kept.
+    if (ui::Image* arrow = windArrow) {
+        float rel = std::fmod(w->directionDegrees() - viewYawDegrees, 360.f);
+        if (rel > 180.f) rel -= 360.f;
+        if (rel <= -180.f) rel += 360.f;
+        arrow->rotation = rel;
     }
     if (ui::Text* t = windText) {
         const int ms = static_cast<int>(std::lround(w->strength() * 8.f));

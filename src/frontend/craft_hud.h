@@ -32,7 +32,6 @@ class Camera;
 class CraftHud : public Component {
   public:
     static constexpr int kMarkers = 6;    // animals shown at once, the most aware first
-    static constexpr int kArrowDots = 9;  // the wind arrow's shaft and head
 
     struct Marker {
         Ref<GameObject> root;  // moved to the animal's place on screen, or its edge
@@ -50,7 +49,7 @@ class CraftHud : public Component {
     Ref<render::Camera> camera;  // the view the markers are placed in; the main one when unset
 
     Ref<GameObject> windDial;
-    std::array<Ref<GameObject>, kArrowDots> windArrow;
+    Ref<ui::Image> windArrow;  // drawn pointing up; turned to where the air goes
     Ref<ui::Text> windText;
     std::array<Marker, kMarkers> markers;
     float meterWidth = 64.f;  // canvas units of a full meter

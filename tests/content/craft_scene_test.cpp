@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "ai/hunt_profile.h"
 #include "ai/hunt_senses.h"
 #include "ai/shot_placement.h"
+#include "ai/wind.h"
 #include "camera/kill_camera.h"
 #include "content/blood_trail.h"
 #include "content/scenes.h"
 #include "frontend/craft_hud.h"
 #include "frontend/hunt_tally.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/store.h"
@@ -25,6 +28,7 @@
 #include "platform/kit/weapon_rack.h"
 #include "platform/kit/weapon_state.h"
 #include "platform/render/camera.h"
+#include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "progress/mission/hunt_mission.h"
@@ -242,6 +246,95 @@ TEST_F(CraftScene, MarkersShowWhatTheAnimalsNoticedAndNothingWhenNothingIs) {
     const Vec2 at = rt->anchorMin;
     EXPECT_TRUE(std::abs(at.x - 0.5f) > 0.43f || std::abs(at.y - 0.5f) > 0.43f)
         << "at " << at.x << ", " << at.y;
+}
+
+struct ZoneCase {
+    const char* joint;
+    HitZone zone;
+    Vec3 posedBy;  // a pose's move of the joint, the model's frame (metres)
+};
+
+class SkeletonZones : public CraftScene, public ::testing::WithParamInterface<ZoneCase> {};
+
+// The model's joint as posed this frame, in the world: its bind place
+// carried by the skinning matrix the renderer draws it with.
+Vec3 posedJoint(const HuntProfile& a, const char* name) {
+    const Animator* anim = a.gameObject().getComponentInChildren<Animator>();
+    const anim::Skeleton* s = anim ? anim->skeleton().get() : nullptr;
+    const int j = s ? s->find(name) : -1;
+    if (j < 0) return Vec3(1e6f);
+    const auto i = static_cast<std::size_t>(j);
+    const Vec4 bind = glm::inverse(s->joints[i].inverseBind) * Vec4(0.f, 0.f, 0.f, 1.f);
+    return anim->transform().transformPoint(Vec3(anim->skinMatrices()->at(i) * bind));
+}
+
+TEST_P(SkeletonZones, AShotAtThePosedJointOfAModelDeerHitsItsZone) {
+    const ZoneCase& c = GetParam();
+    WeaponState& gun = *engine.findObjectOfType<WeaponRack>()->currentWeaponState;
+    auto zoneOfShotAt = [&](HuntProfile& d, const Vec3& at, const Vec3& from) {
+        const Vec3 dir = glm::normalize(at - from);
+        kit::ShotHit hit{&gun, &d.gameObject(), from, dir, at, glm::length(at - from)};
+        placeShot(hit);
+        return d.lastZone;
+    };
+    for (HuntProfile* d : deer) {
+        SCOPED_TRACE(d->gameObject().name());
+        Animator& anim = *d->gameObject().getComponentInChildren<Animator>();
+        ASSERT_TRUE(anim.hasClips());
+        const Vec3 at = posedJoint(*d, c.joint);
+        const Vec3 local = d->transform().inverseTransformPoint(at);
+        ASSERT_LT(glm::length(local), 5.f) << c.joint << " missing";
+        // From the deer's left at the joint's height.
+        auto fromLeft = [&](const Vec3& p) {
+            return d->transform().transformPoint(d->transform().inverseTransformPoint(p) +
+                                                 Vec3(-6.f, 0.f, 0.f));
+        };
+        EXPECT_EQ(zoneOfShotAt(*d, at, motor->eyePosition()), c.zone) << "from the hunter";
+        EXPECT_EQ(zoneOfShotAt(*d, at, fromLeft(at)), c.zone) << "from the left";
+        // Posed elsewhere (a head lowered to graze, a chest risen): the zone
+        // goes with the joint and leaves the place it had.
+        auto& skin = (*anim.skinMatrices())[static_cast<std::size_t>(
+            anim.skeleton()->find(c.joint))];
+        skin = glm::translate(Mat4(1.f), c.posedBy) * skin;
+        const Vec3 moved = posedJoint(*d, c.joint);
+        ASSERT_GT(glm::length(moved - at), 0.25f);
+        EXPECT_EQ(zoneOfShotAt(*d, moved, fromLeft(moved)), c.zone) << "posed";
+        EXPECT_NE(zoneOfShotAt(*d, at, fromLeft(at)), c.zone) << "where it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Joints, SkeletonZones,
+                         ::testing::Values(ZoneCase{"head", HitZone::Head, {0.f, -0.6f, 0.1f}},
+                                           ZoneCase{"chest", HitZone::HeartLungs, {0.f, 0.3f, 0.f}}),
+                         [](const auto& i) { return std::string(i.param.joint); });
+
+TEST_F(CraftScene, TheWindArrowPointsWhereTheAirGoesSeenFromTheView) {
+    const Wind* wind = Wind::find(engine);
+    const CraftHud* hud = engine.findObjectOfType<CraftHud>();
+    ASSERT_TRUE(wind && hud && hud->windArrow);
+    // The hunter's heading against the wind's bearing, and the way the arrow
+    // (drawn pointing up) must turn, clockwise on the screen.
+    struct Case {
+        const char* facing;
+        float headingFromWind;
+        float rotation;
+    } cases[] = {{"with the wind", 0.f, 0.f},
+                 {"wind from the left", -90.f, 90.f},
+                 {"wind from the right", 90.f, -90.f},
+                 {"into the wind", 180.f, 180.f},
+                 {"half into it", 135.f, -135.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.facing);
+        motor->teleport(motor->transform().position(), wind->directionDegrees() + c.headingFromWind);
+        frames(3);
+        float off = std::fmod(hud->windArrow->rotation - c.rotation + 540.f, 360.f) - 180.f;
+        EXPECT_NEAR(off, 0.f, 0.5f) << "turned " << hud->windArrow->rotation;
+        EXPECT_GE(hud->windArrow->rotation, -180.f);
+        EXPECT_LE(hud->windArrow->rotation, 180.f);
+    }
+    const ui::Text* text = hud->windText;
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text.starts_with("wind ") && text->text.ends_with(" m/s")) << text->text;
 }
 
 struct WoundCase {

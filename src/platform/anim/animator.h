@@ -88,6 +88,7 @@ class Animator : public Component {
     void setClips(std::shared_ptr<const anim::Skeleton> skeleton,
                   std::shared_ptr<const std::vector<anim::Clip>> clips, std::string source = {});
     bool hasClips() const { return skeleton_ != nullptr; }
+    const std::shared_ptr<const anim::Skeleton>& skeleton() const { return skeleton_; }
     // Plays `clip` once on top of the states' clips (added to their pose); a
     // second call restarts it. Unknown clips log once.
     void playOverlay(std::string_view clip);

@@ -17,8 +17,10 @@ bool sameTexture(const Texture& a, const Texture& b);
 class DrawBuilder {
   public:
     explicit DrawBuilder(DrawList& out) : out_(out) {}
-    // Two triangles covering `pixels`.
-    void quad(const Texture& texture, const Rect& pixels, const UvRect& uv, const Vec4& color);
+    // Two triangles covering `pixels`, turned `rotationDegrees` clockwise
+    // on the screen about its centre.
+    void quad(const Texture& texture, const Rect& pixels, const UvRect& uv, const Vec4& color,
+              float rotationDegrees = 0.f);
     DrawList& list() { return out_; }
 
   private:

@@ -15,6 +15,9 @@ class Image : public Graphic {
     std::shared_ptr<const tq::Image> texture;  // null: plain colour
     std::uint32_t renderTexture = 0;           // non-zero: draws that render texture instead
     UvRect uv = kFullUv;                       // part of the texture shown
+    // Degrees clockwise on the screen about the rect's centre (a dial's
+    // needle). Only the picture turns: layout and pointers keep the rect.
+    float rotation = 0.f;
 
     void draw(DrawBuilder& out, const Rect& pixels, float scale, const Vec4& tint) override;
     bool drawsAsBefore() const override;
@@ -25,6 +28,7 @@ class Image : public Graphic {
         const tq::Image* texture = nullptr;
         std::uint32_t renderTexture = 0;
         UvRect uv = kFullUv;
+        float rotation = 0.f;
     } drawn_;
 };
 

@@ -84,6 +84,7 @@ TEST_F(Screen, NeverServesAStaleLayoutOrDrawList) {
          [](Screen& s) {
              s.panelImage.uv = {0, 0, 0.5f, 0.5f};
          }},
+        {"turned", [](Screen& s) { s.panelImage.rotation = 30.f; }},
         {"hidden", [](Screen& s) { s.title.setActive(false); }},
         {"shown", [](Screen& s) { s.title.setActive(true); }},
         {"graphic disabled", [](Screen& s) { s.panelImage.setEnabled(false); }},

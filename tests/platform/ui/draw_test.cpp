@@ -49,6 +49,38 @@ TEST_F(UiFixture, ImageIsTwoTrianglesOverItsRect) {
     EXPECT_GT(cross(0) * cross(3), 0.f);
 }
 
+TEST_F(UiFixture, ATurnedImageTurnsClockwiseAboutItsCentreAndKeepsItsRect) {
+    GameObject& o = widget("Needle", anchor::kTopLeft, {200, 100}, {100, 100});
+    Image& img = o.addComponent<Image>();
+    ui.setScreenSize(1280, 720);  // one pixel a canvas unit
+    const Vec2 mid(200, 150);
+    // Where the picture's top-left corner (uv 0,0) lands, turned by each angle.
+    struct Case {
+        float degrees;
+        Vec2 topLeft;
+    } cases[] = {{0.f, {100, 100}}, {90.f, {250, 50}}, {180.f, {300, 200}}, {-90.f, {150, 250}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        img.rotation = c.degrees;
+        const Batch& b = ui.buildDrawList().batches.at(0);
+        ASSERT_EQ(b.vertices.size(), 6u);
+        Vec2 centre(0.f);
+        for (const Vertex& v : b.vertices) {
+            centre += v.position / 6.f;
+            // Every corner stays as far from the centre as before.
+            EXPECT_NEAR(glm::length(v.position - mid), std::hypot(100.f, 50.f), 1e-3f);
+            if (v.uv == Vec2(0.f)) {
+                EXPECT_NEAR(v.position.x, c.topLeft.x, 1e-3f);
+                EXPECT_NEAR(v.position.y, c.topLeft.y, 1e-3f);
+            }
+        }
+        EXPECT_NEAR(glm::length(centre - mid), 0.f, 1e-3f);
+        // Layout and pointers keep the upright rect.
+        EXPECT_EQ(ui.screenRect(o), (Rect{{100, 100}, {200, 100}}));
+        EXPECT_EQ(ui.hitTest({110, 105}), &o);
+    }
+}
+
 TEST_F(UiFixture, BatchesSplitOnlyWhereTheTextureChanges) {
     auto tex = std::make_shared<tq::Image>(4, 4);
     widget("A", anchor::kCenter, {10, 10}).addComponent<Image>();
