@@ -179,6 +179,9 @@ void buildSurvivalAnimals(Engine& e, const Heightmap& ground) {
         const SurvivalAnimal& a = kSurvivalFirst[i];
         const std::string name = std::string(tuning(a.species).name) + std::to_string(i);
         AI& animal = makeAnimal(e, a.species, onGround(a.x, a.z), a.yaw, name);
+        // Survival's meadow is small and open: its wolf sees as far as the
+        // meadow is wide, not the levels' 70 m, or it is on the player at once.
+        if (isPredator(a.species)) animal.attackRange = animal.attackRangeAmt = 35.f;
         if (a.routeRadius > 0.f)
             animal.waypointRoute = &makeRoute(e, name + " Route",
                                               ringAround(ground, a.x, a.z, a.routeRadius, 4, a.yaw));
