@@ -30,6 +30,7 @@ std::string versionLine() {
 std::string withChunks(std::string_view body) {
     static constexpr std::pair<std::string_view, const char* const*> kChunks[] = {
         {"#include \"fog\"", &shaders::kFogChunk},
+        {"#include \"skin\"", &shaders::kSkinChunk},
     };
     std::string out;
     for (std::size_t start = 0; start < body.size();) {

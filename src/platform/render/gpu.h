@@ -18,7 +18,8 @@
 namespace tq::render {
 
 namespace shaders {
-extern const char* const kFogChunk;  // `#include "fog"`
+extern const char* const kFogChunk;   // `#include "fog"`
+extern const char* const kSkinChunk;  // `#include "skin"`
 extern const char* const kSceneVertex;
 extern const char* const kSceneFragment;
 extern const char* const kSkyVertex;

@@ -6,6 +6,36 @@
 
 namespace tq::render::shaders {
 
+// Spliced into the scene and shadow vertex shaders where they say
+// `#include "skin"` (gpu.cpp), so both pose a body alike.
+const char* const kSkinChunk = R"(
+// Skinned meshes: up to four joints a vertex, their matrices in the frame's
+// joint texture (three texels a matrix, its rows; 256 matrices a row of
+// texels) from the instance's first one on; a rigid instance has -1.
+layout(location = 12) in float iJointBase;
+layout(location = 13) in vec4 aJoints;
+layout(location = 14) in vec4 aWeights;
+uniform highp sampler2D uJoints;
+mat4 jointMatrix(float base, float joint) {
+    int i = int(base + joint + 0.5);
+    ivec2 p = ivec2((i % 256) * 3, i / 256);
+    vec4 r0 = texelFetch(uJoints, p, 0);
+    vec4 r1 = texelFetch(uJoints, p + ivec2(1, 0), 0);
+    vec4 r2 = texelFetch(uJoints, p + ivec2(2, 0), 0);
+    return mat4(vec4(r0.x, r1.x, r2.x, 0.0), vec4(r0.y, r1.y, r2.y, 0.0),
+                vec4(r0.z, r1.z, r2.z, 0.0), vec4(r0.w, r1.w, r2.w, 1.0));
+}
+mat4 skinMatrix() {
+    if (iJointBase < 0.0) return mat4(1.0);
+    // Most vertices follow one joint: fetch only the joints that weigh.
+    mat4 m = jointMatrix(iJointBase, aJoints.x) * aWeights.x;
+    if (aWeights.y > 0.0) m += jointMatrix(iJointBase, aJoints.y) * aWeights.y;
+    if (aWeights.z > 0.0) m += jointMatrix(iJointBase, aJoints.z) * aWeights.z;
+    if (aWeights.w > 0.0) m += jointMatrix(iJointBase, aJoints.w) * aWeights.w;
+    return m;
+}
+)";
+
 // Spliced into the scene and water fragment shaders where they say
 // `#include "fog"` (gpu.cpp), so both fade into the same fog.
 const char* const kFogChunk = R"(
@@ -36,31 +66,7 @@ layout(location = 3) in vec4 aColor;
 layout(location = 4) in mat4 iModel;
 layout(location = 8) in mat3 iNormalMatrix;
 layout(location = 11) in vec4 iTint;
-// Skinned meshes: up to four joints a vertex, their matrices in the frame's
-// joint texture (three texels a matrix, its rows; 256 matrices a row of
-// texels) from the instance's first one on; a rigid instance has -1.
-layout(location = 12) in float iJointBase;
-layout(location = 13) in vec4 aJoints;
-layout(location = 14) in vec4 aWeights;
-uniform highp sampler2D uJoints;
-mat4 jointMatrix(float base, float joint) {
-    int i = int(base + joint + 0.5);
-    ivec2 p = ivec2((i % 256) * 3, i / 256);
-    vec4 r0 = texelFetch(uJoints, p, 0);
-    vec4 r1 = texelFetch(uJoints, p + ivec2(1, 0), 0);
-    vec4 r2 = texelFetch(uJoints, p + ivec2(2, 0), 0);
-    return mat4(vec4(r0.x, r1.x, r2.x, 0.0), vec4(r0.y, r1.y, r2.y, 0.0),
-                vec4(r0.z, r1.z, r2.z, 0.0), vec4(r0.w, r1.w, r2.w, 1.0));
-}
-mat4 skinMatrix() {
-    if (iJointBase < 0.0) return mat4(1.0);
-    // Most vertices follow one joint: fetch only the joints that weigh.
-    mat4 m = jointMatrix(iJointBase, aJoints.x) * aWeights.x;
-    if (aWeights.y > 0.0) m += jointMatrix(iJointBase, aJoints.y) * aWeights.y;
-    if (aWeights.z > 0.0) m += jointMatrix(iJointBase, aJoints.z) * aWeights.z;
-    if (aWeights.w > 0.0) m += jointMatrix(iJointBase, aJoints.w) * aWeights.w;
-    return m;
-}
+#include "skin"
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 out vec3 vWorldPos;
@@ -224,31 +230,7 @@ void main() {
 const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 4) in mat4 iModel;
-// Skinned meshes: up to four joints a vertex, their matrices in the frame's
-// joint texture (three texels a matrix, its rows; 256 matrices a row of
-// texels) from the instance's first one on; a rigid instance has -1.
-layout(location = 12) in float iJointBase;
-layout(location = 13) in vec4 aJoints;
-layout(location = 14) in vec4 aWeights;
-uniform highp sampler2D uJoints;
-mat4 jointMatrix(float base, float joint) {
-    int i = int(base + joint + 0.5);
-    ivec2 p = ivec2((i % 256) * 3, i / 256);
-    vec4 r0 = texelFetch(uJoints, p, 0);
-    vec4 r1 = texelFetch(uJoints, p + ivec2(1, 0), 0);
-    vec4 r2 = texelFetch(uJoints, p + ivec2(2, 0), 0);
-    return mat4(vec4(r0.x, r1.x, r2.x, 0.0), vec4(r0.y, r1.y, r2.y, 0.0),
-                vec4(r0.z, r1.z, r2.z, 0.0), vec4(r0.w, r1.w, r2.w, 1.0));
-}
-mat4 skinMatrix() {
-    if (iJointBase < 0.0) return mat4(1.0);
-    // Most vertices follow one joint: fetch only the joints that weigh.
-    mat4 m = jointMatrix(iJointBase, aJoints.x) * aWeights.x;
-    if (aWeights.y > 0.0) m += jointMatrix(iJointBase, aJoints.y) * aWeights.y;
-    if (aWeights.z > 0.0) m += jointMatrix(iJointBase, aJoints.z) * aWeights.z;
-    if (aWeights.w > 0.0) m += jointMatrix(iJointBase, aJoints.w) * aWeights.w;
-    return m;
-}
+#include "skin"
 uniform mat4 uLightViewProj;
 void main() { gl_Position = uLightViewProj * (iModel * (skinMatrix() * vec4(aPosition, 1.0))); }
 )";
