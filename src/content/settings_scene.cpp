@@ -61,22 +61,22 @@ TouchLayoutEditor& buildLayoutEditor(Engine& e, AudioScript& sound) {
     editor.board = &board;
     // The ordinary view's controls; the scope's own take the places of
     // hidden ones.
-    for (const TouchControlSpec& spec : touchControlSpecs()) {
-        if (!spec.shownUnscoped) continue;
-        GameObject& h = widgets::panel(e, spec.name, board, anchor::kCenter, {96.f, 96.f});
+    for (const TouchControlDef& def : touchControlDefs()) {
+        if (!def.shownUnscoped) continue;
+        GameObject& h = widgets::panel(e, def.name, board, anchor::kCenter, {96.f, 96.f});
         ui::Image& disc = h.addComponent<ui::Image>();
         disc.texture = hud_art::atlas();
         disc.uv = hud_art::kDiscUv;
-        disc.color = std::string(spec.name) == "Fire" ? Vec4(0.80f, 0.16f, 0.08f, 0.85f)
+        disc.color = std::string(def.name) == "Fire" ? Vec4(0.80f, 0.16f, 0.08f, 0.85f)
                                                       : Vec4(0.35f, 0.42f, 0.45f, 0.85f);
         LayoutHandle& handle = h.addComponent<LayoutHandle>();
         handle.editor = &editor;
-        handle.control = spec.name;
-        ui::Text& t = widgets::label(e, "Name", h, touchCaption(spec.name), 16.f, anchor::kCenter,
+        handle.control = def.name;
+        ui::Text& t = widgets::label(e, "Name", h, touchCaption(def.name), 16.f, anchor::kCenter,
                                      {0.f, 0.f});
         t.gameObject().getComponent<ui::RectTransform>()->stretch();
         t.face = ui::FontFace::Bold;
-        editor.handles.push_back({spec.name, &h});
+        editor.handles.push_back({def.name, &h});
     }
     GameObject& bar = widgets::panel(e, "Tools", board, anchor::kTop, {1000.f, 120.f}, {0.f, 60.f});
     editor.picked = &widgets::label(e, "Picked", bar, "", 22.f, anchor::kTop, {900.f, 36.f});

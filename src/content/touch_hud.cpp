@@ -97,9 +97,9 @@ TouchControls& buildTouchControls(Engine& e, GameObject& panel, AimZoom* aimZoom
     captions.getComponent<ui::RectTransform>()->stretch();
     tc.buttonGroup = &buttons;
     tc.captionGroup = &captions;
-    for (const TouchControlSpec& spec : touchControlSpecs()) {
-        const std::string name = spec.name;
-        if (const Look look = lookOf(name); look.caption[0]) addTouchControl(e, tc, spec.name, look.caption);
+    for (const TouchControlDef& def : touchControlDefs()) {
+        const std::string name = def.name;
+        if (const Look look = lookOf(name); look.caption[0]) addTouchControl(e, tc, def.name, look.caption);
     }
     return tc;
 }

@@ -21,7 +21,7 @@ const char* touchCaption(const char* name);
 
 TouchControls& buildTouchControls(Engine& e, GameObject& controlPanel, AimZoom* aimZoom);
 // A round button for the touch layout's control `name` (an entry of
-// touchControlSpecs()), pressing the Input button of that name; its caption
+// touchControlDefs()), pressing the Input button of that name; its caption
 // is returned for those who change it.
 ui::Text& addTouchControl(Engine& e, TouchControls& controls, const char* name,
                           const char* caption);

@@ -123,9 +123,9 @@ void TouchControls::showFor(bool touch, bool scoped) {
     shownState_ = state;
     touchShown_ = touch;
     for (const Control& c : controls) {
-        const TouchControlSpec* spec = findTouchControl(c.name);
+        const TouchControlDef* def = findTouchControl(c.name);
         const bool want =
-            touch && spec && (scoped ? spec->shownScoped : spec->shownUnscoped);
+            touch && def && (scoped ? def->shownScoped : def->shownUnscoped);
         show(c.object.get(), want);
         show(c.caption.get(), want);
     }

@@ -11,7 +11,7 @@ namespace {
 
 // Around FIRE in arcs the right thumb reaches without leaving the corner;
 // what the scope needs sits where a hidden control was.
-const std::vector<TouchControlSpec> kSpecs = {
+const std::vector<TouchControlDef> kControls = {
     {"Fire", {16.f, 16.f}, 16.f, true, true},
     {"Aim", {35.f, 9.f}, 10.f, true, true},
     {"Reload", {9.f, 35.f}, 10.f, false, true},
@@ -50,25 +50,25 @@ bool overlaps(const TouchPlace& a, const TouchPlace& b, const TouchScreen& s) {
 
 }  // namespace
 
-const std::vector<TouchControlSpec>& touchControlSpecs() { return kSpecs; }
+const std::vector<TouchControlDef>& touchControlDefs() { return kControls; }
 
-const TouchControlSpec* findTouchControl(std::string_view name) {
-    for (const TouchControlSpec& s : kSpecs)
+const TouchControlDef* findTouchControl(std::string_view name) {
+    for (const TouchControlDef& s : kControls)
         if (name == s.name) return &s;
     return nullptr;
 }
 
-bool shownTogether(const TouchControlSpec& a, const TouchControlSpec& b) {
+bool shownTogether(const TouchControlDef& a, const TouchControlDef& b) {
     return (a.shownScoped && b.shownScoped) || (a.shownUnscoped && b.shownUnscoped);
 }
 
-TouchPlace defaultPlace(const TouchControlSpec& spec, const TouchScreen& s, bool leftHanded) {
+TouchPlace defaultPlace(const TouchControlDef& def, const TouchScreen& s, bool leftHanded) {
     const float ppm = s.pixelsPerMm();
-    const bool fromLeft = (spec.fromCorner.x < 0.f) != leftHanded;
-    const float x = std::fabs(spec.fromCorner.x) * ppm;
+    const bool fromLeft = (def.fromCorner.x < 0.f) != leftHanded;
+    const float x = std::fabs(def.fromCorner.x) * ppm;
     TouchPlace p;
-    p.sizeMm = clampSize(spec.sizeMm, s);
-    p.centre = Vec2(fromLeft ? x : s.size.x - x, s.size.y - spec.fromCorner.y * ppm) / s.size;
+    p.sizeMm = clampSize(def.sizeMm, s);
+    p.centre = Vec2(fromLeft ? x : s.size.x - x, s.size.y - def.fromCorner.y * ppm) / s.size;
     p.centre = clampCentre(p.centre, p.sizeMm, s);
     return p;
 }
@@ -117,21 +117,21 @@ TouchLayoutMap resolveLayout(const TouchLayoutMap& stored, const TouchScreen& s,
     TouchLayoutMap out;
     std::vector<std::string> changed;
     // Defaults first, so a stored place is checked against where the others will be.
-    for (const TouchControlSpec& spec : kSpecs) out[spec.name] = defaultPlace(spec, s, leftHanded);
-    for (const TouchControlSpec& spec : kSpecs) {
-        auto it = stored.find(spec.name);
+    for (const TouchControlDef& def : kControls) out[def.name] = defaultPlace(def, s, leftHanded);
+    for (const TouchControlDef& def : kControls) {
+        auto it = stored.find(def.name);
         if (it == stored.end()) continue;
         TouchPlace p = it->second;
         p.sizeMm = clampSize(p.sizeMm, s);
         p.centre = clampCentre(p.centre, p.sizeMm, s);
         bool clash = false;
-        for (const TouchControlSpec& other : kSpecs)
-            if (&other != &spec && shownTogether(spec, other) &&
+        for (const TouchControlDef& other : kControls)
+            if (&other != &def && shownTogether(def, other) &&
                 overlaps(p, out[other.name], s))
                 clash = true;
-        if (clash) p = defaultPlace(spec, s, leftHanded);
-        if (!(p == it->second)) changed.push_back(spec.name);
-        out[spec.name] = p;
+        if (clash) p = defaultPlace(def, s, leftHanded);
+        if (!(p == it->second)) changed.push_back(def.name);
+        out[def.name] = p;
     }
     if (fixed) *fixed = std::move(changed);
     return out;

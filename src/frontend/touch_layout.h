@@ -20,7 +20,7 @@ namespace tq {
 inline constexpr float kMinControlMm = 9.f;
 inline constexpr float kMaxControlMm = 30.f;
 
-struct TouchControlSpec {
+struct TouchControlDef {
     const char* name;
     // Centre in from the screen's bottom corner, millimetres: x from the
     // right edge (from the left for a negative x), y up from the bottom.
@@ -32,8 +32,8 @@ struct TouchControlSpec {
 
 // Every control the layout places, the right thumb's first. Other features
 // add theirs here (a name, a place and when it shows).
-const std::vector<TouchControlSpec>& touchControlSpecs();
-const TouchControlSpec* findTouchControl(std::string_view name);
+const std::vector<TouchControlDef>& touchControlDefs();
+const TouchControlDef* findTouchControl(std::string_view name);
 
 struct TouchScreen {
     Vec2 size{1280.f, 720.f};  // the safe area, pixels
@@ -48,7 +48,7 @@ struct TouchPlace {
 };
 using TouchLayoutMap = std::map<std::string, TouchPlace, std::less<>>;
 
-TouchPlace defaultPlace(const TouchControlSpec& spec, const TouchScreen& screen, bool leftHanded);
+TouchPlace defaultPlace(const TouchControlDef& def, const TouchScreen& screen, bool leftHanded);
 // The control's square in safe-area pixels (origin its top-left).
 ui::Rect placeRect(const TouchPlace& place, const TouchScreen& screen);
 
@@ -63,6 +63,6 @@ TouchLayoutMap resolveLayout(const TouchLayoutMap& stored, const TouchScreen& sc
                              bool leftHanded, std::vector<std::string>* fixed = nullptr);
 
 // Whether two controls can be on the screen at once.
-bool shownTogether(const TouchControlSpec& a, const TouchControlSpec& b);
+bool shownTogether(const TouchControlDef& a, const TouchControlDef& b);
 
 }  // namespace tq

@@ -37,7 +37,7 @@ TEST_P(DefaultLayout, FitsTheScreenFingerSizedWithoutOverlap) {
     const auto& [s, leftHanded] = GetParam();
     const TouchLayoutMap places = resolveLayout({}, s.screen, leftHanded);
     const float finger = kMinControlMm * s.screen.pixelsPerMm() - 0.01f;
-    for (const TouchControlSpec& a : touchControlSpecs()) {
+    for (const TouchControlDef& a : touchControlDefs()) {
         const ui::Rect ra = placeRect(places.at(a.name), s.screen);
         EXPECT_GE(ra.min.x, -0.01f) << a.name;
         EXPECT_GE(ra.min.y, -0.01f) << a.name;
@@ -53,7 +53,7 @@ TEST_P(DefaultLayout, FitsTheScreenFingerSizedWithoutOverlap) {
             else
                 EXPECT_GT(ra.min.x, stick.max().x) << a.name;
         }
-        for (const TouchControlSpec& b : touchControlSpecs()) {
+        for (const TouchControlDef& b : touchControlDefs()) {
             if (&a >= &b || !shownTogether(a, b)) continue;
             EXPECT_FALSE(overlap(ra, placeRect(places.at(b.name), s.screen)))
                 << a.name << " overlaps " << b.name;
@@ -96,7 +96,7 @@ TEST(TouchLayout, ADraggedControlIsStoredReadBackAndResetToItsDefault) {
     EXPECT_NEAR(placed.at("Fire").centre.y, 0.25f, 1e-4f);
     // Reset is the empty layout: every control at its default.
     const TouchLayoutMap reset = resolveLayout(decodeLayout(""), s, false);
-    EXPECT_EQ(reset.at("Fire"), defaultPlace(touchControlSpecs()[0], s, false));
+    EXPECT_EQ(reset.at("Fire"), defaultPlace(touchControlDefs()[0], s, false));
 }
 
 struct BadCase {
