@@ -10,6 +10,8 @@
 // sequences run between the update phase and the first system.
 #include <benchmark/benchmark.h>
 
+#include "herd_scene.h"
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -64,21 +66,8 @@ private:
     Clock::time_point& mark_;
 };
 
-std::shared_ptr<const AnimatorController> locomotion() {
-    auto c = std::make_shared<AnimatorController>("animal");
-    for (const char* p : {"Idle", "Walk", "Run", "Attacking", "Dead"}) c->parameter(p);
-    c->state("Idle", 1.f);
-    return c;
-}
-
-void solid(Engine& e, const std::string& name, const Vec3& centre, const Vec3& size, int layer) {
-    GameObject& o = e.createObject(name);
-    o.setLayer(layer);
-    o.transform().setPosition(centre);
-    auto& c = o.addComponent<BoxCollider>();
-    c.setSize(size);
-    c.setStatic(true);
-}
+using bench::locomotion;
+using bench::solid;
 
 // Ground, scattered rocks, the roster, the player at the centre, and
 // `count` animals: most deer (faction 1) on watch or on short routes, one in

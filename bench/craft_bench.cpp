@@ -8,6 +8,8 @@
 // bracket their update; nothing else runs between.
 #include <benchmark/benchmark.h>
 
+#include "herd_scene.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -89,21 +91,8 @@ class Probe : public Component {
     }
 };
 
-std::shared_ptr<const AnimatorController> locomotion() {
-    auto c = std::make_shared<AnimatorController>("animal");
-    for (const char* p : {"Idle", "Walk", "Run", "Attacking", "Dead"}) c->parameter(p);
-    c->state("Idle", 1.f);
-    return c;
-}
-
-void solid(Engine& e, const std::string& name, const Vec3& centre, const Vec3& size, int layer) {
-    GameObject& o = e.createObject(name);
-    o.setLayer(layer);
-    o.transform().setPosition(centre);
-    auto& c = o.addComponent<BoxCollider>();
-    c.setSize(size);
-    c.setStatic(true);
-}
+using bench::locomotion;
+using bench::solid;
 
 // As the animal benchmark's level, each animal with its hunt profile: deer
 // (prey) on watch or short routes, one in eight a wolf; one in ten wounded.
