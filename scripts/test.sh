@@ -15,6 +15,14 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 fi
 
+# Each build tree is removed once its tests pass (the compiler cache keeps a
+# rebuild cheap), so a full run needs the disk of one tree, not five; set
+# TQ_KEEP_BUILDS=1 to keep them for a look afterwards.
+prune() {
+  if [ "${TQ_KEEP_BUILDS:-0}" != 1 ]; then rm -rf "build/$1"; fi
+}
+echo "== disk: $(df -h --output=avail . | tail -1 | tr -d ' ') free"
+
 # The game for the browser first: the release tests play it in headless
 # Chromium (its libraries are built once per machine and kept).
 echo "== web"
@@ -28,12 +36,14 @@ for preset in release asan tsan; do
   if [ "$preset" = tsan ]; then targets=(--target tsan-programs); fi
   cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
   ctest --preset "$preset" -j "$jobs"
+  prune "$preset"
 done
 # The date reader under libFuzzer for 15 seconds (clang, address+undefined).
 echo "== fuzz"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 ctest --preset fuzz
+prune fuzz
 # What a packager does: plain CMake with its defaults, then install.
 echo "== plain Release build and install"
 cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF >/dev/null
@@ -45,4 +55,6 @@ for f in bin/timberline share/applications/timberline-quarry.desktop \
   [ -f "build/plain-install/$f" ] || { echo "the install lacks $f"; exit 1; }
 done
 build/plain-install/bin/timberline --version
+prune plain
+prune web
 echo "== all tests passed"
