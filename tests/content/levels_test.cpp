@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "ai/ai.h"
 #include "content/animals.h"
 #include "content/level_data.h"
+#include "content/level_world.h"
 #include "content/mission_scenes.h"
 #include "content/minimap.h"
 #include "content/scenes.h"
@@ -20,6 +22,8 @@
 #include "platform/kit/npc_roster.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_world.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "progress/mission/hunt_mission.h"
 
@@ -236,6 +240,88 @@ TEST_P(Place, BuildsItsEntryWithEveryAnimalOnTheMeshAndAnObjectiveNamingThem) {
 
 INSTANTIATE_TEST_SUITE_P(Entries, Place, ::testing::Range(0, kLevelEntries),
                          [](const auto& p) { return "level" + std::to_string(p.param); });
+
+
+// --- the minimap in the level's light -------------------------------------------
+
+namespace minimap_light {
+
+// Relative luminance of an sRGB colour (0..1 a channel), and the contrast
+// ratio of two such luminances (1: none, 21: black on white).
+float luminance(const Vec3& srgb) {
+    auto lin = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(srgb.r) + 0.7152f * lin(srgb.g) + 0.0722f * lin(srgb.b);
+}
+float contrast(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+
+// The picture's mean colour.
+Vec3 meanColour(const Image& img) {
+    Vec3 sum(0.f);
+    for (std::size_t i = 0; i < img.rgba.size(); i += 4)
+        sum += Vec3(img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]) / 255.f;
+    return sum / static_cast<float>(img.rgba.size() / 4);
+}
+
+Vec3 pictureAt(const LevelEntry& level, float hours) {
+    LevelEntry e = level;
+    e.sky.timeOfDay = hours;
+    return meanColour(*minimapPicture(e, levelGround(e), nullptr, 64));
+}
+
+}  // namespace minimap_light
+
+// The same ground at noon, at dusk and at night: the picture dims with the
+// light and dusk warms it, but the ground still reads at night.
+TEST(MinimapLight, DimsWithTheLevelsTimeOfDay) {
+    using namespace minimap_light;
+    const LevelEntry& meadow = levelEntry(1);
+    const Vec3 noon = pictureAt(meadow, 12.f), dusk = pictureAt(meadow, 19.2f),
+               night = pictureAt(meadow, 23.f), dawn = pictureAt(meadow, 7.f);
+    EXPECT_LT(luminance(dusk), luminance(noon));
+    EXPECT_LT(luminance(night), 0.5f * luminance(noon));
+    EXPECT_LT(luminance(night), luminance(dusk));
+    EXPECT_GT(luminance(night), 0.05f * luminance(noon)) << "the ground no longer reads";
+    EXPECT_GT(luminance(dawn), luminance(night));
+    EXPECT_GT(dusk.r / dusk.b, noon.r / noon.b) << "dusk is warmer";
+    EXPECT_LT(night.r / night.b, noon.r / noon.b) << "night is bluer";
+}
+
+// A night level's live minimap: its ground darker than the same level's at
+// noon, and every marker over it (the player, his facing, each animal) at
+// least as far from the ground's brightness as it would be by day.
+TEST(MinimapLight, ANightLevelsMarkersKeepTheirContrast) {
+    using namespace minimap_light;
+    constexpr int kNight = 10;
+    const LevelEntry& entry = levelEntry(kNight);
+    ASSERT_GE(entry.sky.timeOfDay, 21.f) << "level " << kNight << " is no longer a night level";
+    Engine engine{21};
+    registerScenes(engine);
+    createPersistentObjects(engine);
+    LockManagerManager::Levels = kNight;
+    ASSERT_TRUE(engine.loadSceneNow(5));
+    for (int i = 0; i < 30; ++i) engine.step(1.0 / 60.0);
+    LockManagerManager::Levels = 0;
+    auto* map = engine.findObjectOfType<Minimap>();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->markerParent);
+    auto* picture = map->markerParent->getComponent<ui::Image>();
+    ASSERT_TRUE(picture && picture->texture);
+    const float night = luminance(meanColour(*picture->texture));
+    const float noon = luminance(pictureAt(entry, 12.f));
+    EXPECT_LT(night, 0.5f * noon);
+    std::vector<std::pair<std::string, Vec4>> markers;
+    for (const auto& m : map->markers)
+        if (m && m->activeSelf()) markers.emplace_back(m->name(), m->getComponent<ui::Image>()->color);
+    ASSERT_EQ(markers.size(), static_cast<std::size_t>(entry.animalCount()));
+    ASSERT_TRUE(map->you);
+    markers.emplace_back("You", map->you->gameObject().getComponent<ui::Image>()->color);
+    for (const auto& f : map->facing) markers.emplace_back("Facing", f->gameObject().getComponent<ui::Image>()->color);
+    for (const auto& [name, colour] : markers) {
+        const float l = luminance(Vec3(colour));
+        EXPECT_GE(contrast(l, night), contrast(l, noon)) << name;
+        EXPECT_GE(contrast(l, night), 3.f) << name;
+    }
+}
 
 }  // namespace
 }  // namespace tq::test
