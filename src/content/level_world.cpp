@@ -1,5 +1,5 @@
 // Contents: [ground] height and colour; [sky] light by the time of day;
-// [trees] the vegetation's meshes and scatter; [water] pond, lake, river;
+// [trees] the vegetation's models and scatter; [water] pond, lake, river;
 // [weather] rain and snow round the view; [animals] the groups of an entry.
 #include "content/level_world.h"
 

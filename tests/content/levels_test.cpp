@@ -22,6 +22,7 @@
 #include "platform/kit/npc_roster.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_world.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -236,6 +237,77 @@ TEST_P(Place, BuildsItsEntryWithEveryAnimalOnTheMeshAndAnObjectiveNamingThem) {
     auto* map = engine.findObjectOfType<Minimap>();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->shownMarkers(), roster->count());
+}
+
+// The vegetation the entry asks for, all of it from the tree, bush and rock
+// models (trees with their far versions), standing on the ground: a trunk
+// or a bush meets it on its downhill side too, a rock sits down into it.
+// Bushes are undergrowth at a tree's foot or cover along the rim of a
+// clearing or of the ground an animal group keeps.
+TEST_P(Place, GrowsItsVegetationFromTheModelsOnTheGround) {
+    const int level = GetParam();
+    const LevelEntry& entry = levelEntry(level);
+    ASSERT_TRUE(engine.loadSceneNow(5));
+    auto* hunt = engine.findObjectOfType<InGameManager>();
+    ASSERT_NE(hunt, nullptr);
+    GameObject* place = hunt->Maps[static_cast<std::size_t>(level)].get();
+    ASSERT_NE(place, nullptr);
+    const Transform* forest = nullptr;
+    for (const Transform* c : place->transform().children())
+        if (c->gameObject().name() == "Forest") forest = c;
+    ASSERT_NE(forest, nullptr);
+    const Heightmap ground = levelGround(entry);
+    auto lowest = [&](const Vec3& at, float radius) {
+        float y = ground.sample(at.x, at.z);
+        for (int k = 0; k < 8; ++k) {
+            const float a = 0.785398f * static_cast<float>(k);
+            y = std::min(y, ground.sample(at.x + std::cos(a) * radius, at.z + std::sin(a) * radius));
+        }
+        return y;
+    };
+    std::vector<Vec3> trees;
+    std::vector<const Transform*> bushes;
+    int rocks = 0;
+    for (const Transform* t : forest->children()) {
+        const std::string& name = t->gameObject().name();
+        const auto* r = t->gameObject().getComponent<render::MeshRenderer>();
+        ASSERT_TRUE(r && r->mesh) << name;
+        const render::Bounds b = r->worldBounds();
+        const float s = t->localScale().x;
+        const Vec3 at = t->position();
+        if (name == "Pine" || name == "Birch" || name == "DeadPine") {
+            trees.push_back(at);
+            EXPECT_TRUE(r->lodMesh) << name << " has no far version";
+            EXPECT_GT(b.size().y, 3.f) << name << " is no tree (a stand-in?)";
+            EXPECT_LE(b.min.y, lowest(at, 0.3f * s) + 0.01f) << name << " floats at " << at.x << "," << at.z;
+        } else if (name == "Bush") {
+            bushes.push_back(t);
+            EXPECT_LE(b.min.y, lowest(at, 0.5f * s) + 0.01f) << "a bush floats at " << at.x << "," << at.z;
+        } else if (name == "Rock") {
+            ++rocks;
+            EXPECT_LT(b.min.y, ground.sample(at.x, at.z) - 0.1f) << "a rock floats at " << at.x << "," << at.z;
+        } else {
+            ADD_FAILURE() << "unexpected " << name;
+        }
+    }
+    EXPECT_EQ(static_cast<int>(trees.size()), entry.vegetation.trees);
+    EXPECT_EQ(static_cast<int>(bushes.size()), entry.vegetation.bushes);
+    EXPECT_EQ(rocks, entry.vegetation.rocks);
+    for (const Transform* bush : bushes) {
+        const Vec3 at = bush->position();
+        bool undergrowth = false, cover = false;
+        for (const Vec3& t : trees) undergrowth = undergrowth || std::hypot(at.x - t.x, at.z - t.z) < 3.5f;
+        for (const Clearing& c : entry.vegetation.clearings) {
+            const float d = std::hypot(at.x - c.x, at.z - c.z);
+            cover = cover || (d > c.radius - 4.f && d < c.radius + 4.5f);
+        }
+        for (const AnimalGroup& g : entry.animals) {
+            const float rim = g.route + g.spread * static_cast<float>(g.count) * 0.5f + 3.f;
+            const float d = std::hypot(at.x - g.x, at.z - g.z);
+            cover = cover || (d > rim - 4.f && d < rim + 4.5f);
+        }
+        EXPECT_TRUE(undergrowth || cover) << "a bush stands alone at " << at.x << "," << at.z;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, Place, ::testing::Range(0, kLevelEntries),
