@@ -11,6 +11,7 @@
 #include "platform/kit/kit_layers.h"
 #include "platform/kit/look_controller.h"
 #include "platform/kit/npc_roster.h"
+#include "platform/kit/player_motor.h"
 #include "platform/kit/player_vitals.h"
 #include "platform/kit/weapon_rack.h"
 #include "platform/kit/weapon_state.h"
@@ -50,6 +51,20 @@ bool belongsTo(const Transform* hit, const Transform& root) {
     return false;
 }
 
+// What the body bumps into that the path may not know of.
+constexpr LayerMask kBodyMask = layerMask({kit::kWorldLayer, kit::kNpcLayer, kit::kPropLayer});
+constexpr float kProbeRadius = 0.35f;  // about the body's own
+constexpr float kProbeAhead = 1.4f;    // metres looked ahead for something in the way
+constexpr float kDetourSeconds = 0.6f;
+constexpr float kReplanSeconds = 1.f;
+
+Vec2 flat(const Vec3& v) { return Vec2(v.x, v.z); }
+
+Vec2 rotated(const Vec2& v, float degrees) {
+    const float r = glm::radians(degrees), c = std::cos(r), s = std::sin(r);
+    return Vec2(c * v.x - s * v.y, s * v.x + c * v.y);
+}
+
 float wrap180(float a) {
     a = std::fmod(a + 180.f, 360.f);
     if (a < 0.f) a += 360.f;
@@ -69,12 +84,119 @@ void Autoplay::setOn(bool on) {
     on_ = on;
 }
 
+float Autoplay::effectiveRange(const WeaponState& weapon) const {
+    return std::min(weapon.range, 120.f) * effectiveFraction;
+}
+
+void Autoplay::forgetWay() {
+    path_ = {};
+    corner_ = 0;
+    detourLeft_ = 0.f;
+    stalled_ = 0.f;
+}
+
+Vec2 Autoplay::steer(const Vec3& feet, const Vec3& goal, float dt) {
+    const Vec2 here = flat(feet);
+    if (glm::length(flat(goal) - here) < cornerReached) {
+        stalled_ = 0.f;
+        return Vec2(0.f);
+    }
+    // 1. Plan again now and then, when the goal has moved, or when the way ran out.
+    sincePlan_ += dt;
+    if (path_.corners.empty() || corner_ >= path_.corners.size() || sincePlan_ > kReplanSeconds ||
+        glm::length(flat(goal - plannedGoal_)) > 2.f) {
+        path_ = NavWorld::of(engine()).calculatePath(feet, goal);
+        corner_ = 1;  // the first corner is where it stands
+        plannedGoal_ = goal;
+        sincePlan_ = 0.f;
+    }
+    // 2. Head for the next corner not yet reached or passed, each in turn:
+    // a corner skipped is a wall's end cut.
+    Vec2 next = flat(goal);
+    if (path_.status != NavPath::Status::Invalid && path_.corners.size() >= 2) {
+        while (corner_ < path_.corners.size()) {
+            const Vec2 c = flat(path_.corners[corner_]);
+            const Vec2 from = flat(path_.corners[corner_ - 1]);
+            const Vec2 seg = c - from;
+            const float len2 = glm::dot(seg, seg);
+            const bool passed = len2 > 1e-4f && glm::dot(here - from, seg) >= len2;
+            if (glm::length(c - here) > cornerReached && !passed) break;
+            ++corner_;
+        }
+        if (corner_ < path_.corners.size()) next = flat(path_.corners[corner_]);
+    }
+    Vec2 dir = next - here;
+    if (glm::length(dir) < 1e-3f) return Vec2(0.f);
+    dir = glm::normalize(dir);
+
+    // 3. Something in the way the path does not know of (a carcass, a live
+    // animal, a prop): step round it, on the side that is clear, keeping
+    // that side while it goes round.
+    const PhysicsWorld& physics = PhysicsWorld::of(engine());
+    const Vec3 probe = feet + Vec3(0.f, 0.6f, 0.f);
+    auto clear = [&](const Vec2& d, float reach) {
+        RaycastHit hit;
+        return !physics.sphereCast(probe, kProbeRadius, Vec3(d.x, 0.f, d.y), hit, reach, kBodyMask);
+    };
+    if (detourLeft_ > 0.f) {
+        detourLeft_ -= dt;
+        if (clear(detourDir_, 0.8f)) dir = detourDir_;
+        else detourLeft_ = 0.f;
+    }
+    if (detourLeft_ <= 0.f && !clear(dir, kProbeAhead)) {
+        bool found = false;
+        for (float turn : {35.f, 70.f, 105.f, 140.f}) {
+            for (float s : {side_, -side_}) {
+                const Vec2 d = rotated(dir, s * turn);
+                if (clear(d, kProbeAhead)) {
+                    detourDir_ = d;
+                    side_ = s;
+                    found = true;
+                    break;
+                }
+            }
+            if (found) break;
+        }
+        if (found) {
+            detourLeft_ = kDetourSeconds;
+            dir = detourDir_;
+        }
+    }
+
+    // 4. Held in place all the same: back away to the other side, plan again.
+    if (glm::length(here - flat(progressFrom_)) > 0.5f) {
+        progressFrom_ = feet;
+        stalled_ = 0.f;
+    } else {
+        stalled_ += dt;
+        longestStall = std::max(longestStall, stalled_);
+    }
+    if (stalled_ > stuckSeconds) {
+        ++recoveries;
+        side_ = -side_;
+        forgetWay();
+        detourDir_ = rotated(dir, side_ * 120.f);
+        detourLeft_ = 1.f;
+        progressFrom_ = feet;
+        dir = detourDir_;
+    }
+    return dir;
+}
+
+void Autoplay::walk(const Vec2& dir, const Transform& body) {
+    const Vec3 right = body.rotation() * Vec3(1.f, 0.f, 0.f);
+    const Vec3 ahead = body.rotation() * Vec3(0.f, 0.f, 1.f);
+    const Vec3 d(dir.x, 0.f, dir.y);
+    input().setAxis(axes::kHorizontal, glm::dot(d, right), kSource);
+    input().setAxis(axes::kVertical, glm::dot(d, ahead), kSource);
+}
+
 void Autoplay::releaseAll() {
     Input& in = input();
     in.setAxis(axes::kHorizontal, 0.f, kSource);
     in.setAxis(axes::kVertical, 0.f, kSource);
-    for (const char* b : {"Fire", "Aim", "Reload"}) in.release(b);
-    fireDown_ = reloadDown_ = aiming_ = false;
+    for (const char* b : {"Fire", "Aim", "Reload", "Sprint"}) in.release(b);
+    fireDown_ = reloadDown_ = aiming_ = sprintDown_ = false;
     settled_ = 0.f;
 }
 
@@ -115,7 +237,10 @@ void Autoplay::lateUpdate() {
     const float dt = time().deltaTime;
     if (!flow || !player || dt <= 0.f) {
         if (aiming_) in.release("Aim"), aiming_ = false;
+        in.setAxis(axes::kHorizontal, 0.f, kSource);
         in.setAxis(axes::kVertical, 0.f, kSource);
+        if (sprintDown_) in.release("Sprint"), sprintDown_ = false;
+        forgetWay();
         return;
     }
     // 3. The objective is read for a moment, then acknowledged.
@@ -131,6 +256,25 @@ void Autoplay::lateUpdate() {
     WeaponState* weapon = nullptr;
     if (auto* rack = engine().findObjectOfType<WeaponRack>()) weapon = rack->currentWeaponState.get();
     const float reach = weapon ? std::min(weapon->range, 120.f) : 60.f;
+    const float shootWithin = weapon ? effectiveRange(*weapon) : reach;
+    const Transform& body = player->transform();
+    Vec2 move(0.f);
+    bool walking = false;
+    bool sprint = false;
+    const auto* motor = engine().findObjectOfType<PlayerMotor>();
+
+    // A walk it was sent on: nothing else.
+    if (walkGoal) {
+        if (aiming_) in.release("Aim"), aiming_ = false;
+        move = steer(feet, *walkGoal, dt);
+        walking = true;
+        if (glm::length(move) > 0.f) {
+            float yawErr = 0.f, pitchErr = 0.f;
+            lookToward(eye, eye + Vec3(move.x, 0.f, move.y), dt, yawErr, pitchErr);
+        }
+        walk(move, body);
+        return;
+    }
 
     // 4. What it sees: the nearest live animal in clear view within the
     // weapon's reach; a predator coming for it first.
@@ -166,46 +310,65 @@ void Autoplay::lateUpdate() {
         reloadDown_ = true;
     }
 
-    float forward = 0.f;
     if (aimAt) {
-        // 6. Aim and fire once the sights have settled on it.
+        // 6. Aim, and fire once the sights have settled on it within the
+        // weapon's effective range (zoomed, past arm's length).
         const float d = aimAt == charging ? chargeAt : seenAt;
         float yawErr = 180.f, pitchErr = 90.f;
         lookToward(eye, bodyCentre(*aimAt), dt, yawErr, pitchErr);
-        const bool wantAim = d > 10.f && std::abs(yawErr) < 20.f;
+        const bool inRange = d <= shootWithin;
+        const bool wantAim = inRange && d > 10.f && std::abs(yawErr) < 20.f;
         if (wantAim != aiming_) {
             wantAim ? in.press("Aim") : in.release("Aim");
             aiming_ = wantAim;
         }
+        // It shoots standing: walking, the view bobs and the rounds go wide.
+        const float speed = motor ? glm::length(Vec2(motor->velocity.x, motor->velocity.z)) : 0.f;
         const float tolerance = std::max(0.5f, glm::degrees(std::atan2(0.22f, d)));
-        if (std::abs(yawErr) < tolerance && std::abs(pitchErr) < tolerance) settled_ += dt;
+        if (inRange && speed < 0.5f && std::abs(yawErr) < tolerance && std::abs(pitchErr) < tolerance)
+            settled_ += dt;
         else settled_ = 0.f;
-        if (settled_ >= aimSeconds && weapon && weapon->ready() && weapon->bulletsLeft > 0) {
+        const bool sightsUp = d <= 10.f || player->zoomed;
+        if (settled_ >= aimSeconds && sightsUp && weapon && weapon->ready() &&
+            weapon->bulletsLeft > 0) {
             in.press("Fire");
             fireDown_ = true;
             ++shotsFired;
             settled_ = 0.f;
         }
-        // 7. Back off from a charge; close in on game too far for a sure shot.
-        if (aimAt == charging && chargeAt < backOffRange) forward = -1.f;
-        else if (aimAt != charging && d > closeInRange) forward = 1.f;
+        // 7. Back off from a charge; stalk game beyond a sure shot, the
+        // sights kept on it, running after game that gets away.
+        if (aimAt == charging && chargeAt < backOffRange) {
+            const Vec2 away = flat(feet - aimAt->transform().position());
+            if (glm::length(away) > 1e-3f) move = glm::normalize(away);
+        } else if (aimAt != charging && !inRange) {
+            move = steer(feet, aimAt->transform().position(), dt);
+            walking = true;
+            sprint = d > shootWithin + 5.f;
+        }
     } else {
         if (aiming_) in.release("Aim"), aiming_ = false;
-        // 8. Nothing in sight: walk the way to the nearest animal it knows of.
+        // 8. Nothing in sight: walk the way to the nearest animal it knows
+        // of, looking where it goes.
         if (known) {
-            const NavPath path = NavWorld::of(engine()).calculatePath(feet, known->transform().position());
-            Vec3 next = known->transform().position();
-            for (const Vec3& c : path.corners)
-                if (glm::length(Vec2(c.x - feet.x, c.z - feet.z)) > 1.5f) {
-                    next = c;
-                    break;
-                }
-            float yawErr = 180.f, pitchErr = 0.f;
-            lookToward(eye, Vec3(next.x, eye.y, next.z), dt, yawErr, pitchErr);
-            if (std::abs(yawErr) < 35.f) forward = 1.f;
+            move = steer(feet, known->transform().position(), dt);
+            walking = true;
+            sprint = knownAt > shootWithin + 5.f;
+            if (glm::length(move) > 0.f) {
+                float yawErr = 0.f, pitchErr = 0.f;
+                lookToward(eye, eye + Vec3(move.x, 0.f, move.y), dt, yawErr, pitchErr);
+            }
         }
     }
-    in.setAxis(axes::kVertical, forward, kSource);
+    if (!walking) {
+        progressFrom_ = feet;
+        stalled_ = 0.f;
+    }
+    if (sprint != sprintDown_) {
+        sprint ? in.press("Sprint") : in.release("Sprint");
+        sprintDown_ = sprint;
+    }
+    walk(move, body);
 }
 
 }  // namespace tq::content

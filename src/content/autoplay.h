@@ -3,19 +3,27 @@
 // keyboard and mouse feed (look motion, "Vertical", "Fire", "Aim",
 // "Reload"), never by touching the animals or the weapon. It acknowledges
 // the objective, turns to the nearest live animal it can see, aims and
-// fires, reloads, walks toward the nearest animal it knows of when none is
-// in sight, and backs off from a charge. A test and demonstration tool.
+// fires once game is within its weapon's effective range and the sights
+// have settled, stalks game beyond it, reloads, walks the navigation path
+// toward the nearest animal it knows of when none is in sight, and backs off
+// from a charge. It steps round what the path does not know of (bodies,
+// props) and, held in one place, backs away sideways and plans again. A test
+// and demonstration tool.
 //
 // It lives on a persistent object and acts in the hunting and survival
 // scenes only; `enabled` false leaves every input alone.
 
+#include <optional>
+
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
+#include "platform/nav/nav_world.h"
 
 namespace tq {
 class Engine;
 class NpcAgent;
+class WeaponState;
 }  // namespace tq
 
 namespace tq::content {
@@ -30,8 +38,20 @@ class Autoplay : public Component {
     float turnRate = 240.f;     // most degrees a second it turns the view
     float aimSeconds = 0.15f;   // it settles this long on a target before firing
     float backOffRange = 5.f;   // metres: a charging predator this near is backed away from
-    float closeInRange = 18.f;  // metres: game farther than this is walked toward while aimed at
-    int shotsFired = 0;         // shots it has pressed fire for (tests)
+    // Shots are taken within this fraction of the weapon's range: farther,
+    // the spread and the game's own motion waste the rounds.
+    float effectiveFraction = 0.5f;
+    float cornerReached = 0.6f;  // metres from a path corner that count as at it
+    float stuckSeconds = 1.5f;   // this long without progress and it recovers
+    int shotsFired = 0;          // shots it has pressed fire for (tests)
+    int recoveries = 0;          // times it found itself held in place (tests)
+    float longestStall = 0.f;    // most game seconds it wanted to walk and did not get on (tests)
+    // When set, the bot only walks there and hunts nothing (tests of its
+    // walking, a demonstration's route).
+    std::optional<Vec3> walkGoal;
+
+    // Metres within which it shoots with `weapon`.
+    float effectiveRange(const WeaponState& weapon) const;
 
   protected:
     // It acts after every update of the frame, so that it reads the view the
@@ -44,13 +64,35 @@ class Autoplay : public Component {
     void releaseAll();
     void lookToward(const Vec3& eye, const Vec3& point, float dt, float& yawError,
                     float& pitchError);
+    // The world direction (x, z; unit, or zero on arrival) to walk now on
+    // the way to `goal` from `feet`.
+    Vec2 steer(const Vec3& feet, const Vec3& goal, float dt);
+    // Presses the move axes that walk the body along world direction `dir`.
+    void walk(const Vec2& dir, const Transform& body);
+    void forgetWay();
 
     bool on_ = false;
     bool fireDown_ = false;
     bool reloadDown_ = false;
     bool aiming_ = false;
+    bool sprintDown_ = false;
     float settled_ = 0.f;  // game seconds on target
     Ref<NpcAgent> target_;
+
+    // The way it walks: the navigation path, the corner it heads for, when
+    // it was planned and to where.
+    NavPath path_;
+    std::size_t corner_ = 0;
+    Vec3 plannedGoal_{0.f};
+    float sincePlan_ = 0.f;
+    // Going round something the path does not know of: the direction and
+    // for how long more; the side it prefers (+1 left, -1 right).
+    Vec2 detourDir_{0.f};
+    float detourLeft_ = 0.f;
+    float side_ = 1.f;
+    // Progress: where it last got on from, and for how long it has not.
+    Vec3 progressFrom_{0.f};
+    float stalled_ = 0.f;
 };
 
 }  // namespace tq::content

@@ -1,7 +1,8 @@
 // Whole levels played headless at 60 frames a second, one CTest entry per
 // level so they run side by side:
 //   - the autoplay bot wins every level 1..15 and survival within
-//     kWinBound game seconds, with the shop's AK-47;
+//     kWinBound game seconds, with the shop's AK-47, and levels 1..3 with
+//     the starting .45 pistol and the rounds it carries;
 //   - on a level with predators, a player who fires once and stands still
 //     is attacked within kAttackBound game seconds;
 //   - with no shot fired, no prey animal is killed by another animal in two
@@ -66,8 +67,8 @@ struct Autoplayed : Level {
     explicit Autoplayed(int buildIndex = 5) : Level(buildIndex) {}
     // Plays with the bot until the mission ends or `bound` game seconds
     // pass; true when it was won.
-    bool play(double bound) {
-        engine.store().setInt("WeaponNo", 4);  // the AK-47, bought in the shop
+    bool play(double bound, int weaponNo = 4) {  // 4: the AK-47, bought in the shop
+        engine.store().setInt("WeaponNo", weaponNo);
         Autoplay::of(engine).setOn(true);
         const double start = engine.time().time;
         for (int i = 0; i < static_cast<int>(bound * 60) && !over(); ++i) step();
@@ -89,6 +90,30 @@ TEST_P(Autoplayed, WinsTheLevel) {
                      << Autoplay::of(engine).shotsFired;
 }
 INSTANTIATE_TEST_SUITE_P(Levels, Autoplayed, ::testing::Range(1, kLevelEntries),
+                         [](const auto& p) { return "level" + std::to_string(p.param); });
+
+// The starting pistol's twelve and forty-eight rounds see the first levels
+// through when the bot shoots only within its reach.
+using AutoplayedWithPistol = Autoplayed;
+TEST_P(AutoplayedWithPistol, WinsTheLevelWithRoundsToSpare) {
+    ASSERT_NE(flow, nullptr);
+    engine.store().setInt("WeaponNo", 0);
+    ASSERT_TRUE(engine.loadSceneNow(5));
+    flow = engine.findObjectOfType<MissionFlow>();
+    auto* rack = engine.findObjectOfType<WeaponRack>();
+    ASSERT_TRUE(rack && rack->currentWeaponState);
+    const WeaponState& pistol = *rack->currentWeaponState;
+    ASSERT_EQ(pistol.kind, WeaponState::Kind::Pistol);
+    const bool won = play(kWinBound, 0);
+    const int rounds = pistol.bulletsLeft + pistol.ammo;
+    EXPECT_TRUE(won) << "level " << GetParam() << ": " << engine.time().time << " s, shots "
+                     << pistol.shotsFired << ", hits " << pistol.shotsHit << ", rounds left "
+                     << rounds;
+    EXPECT_GT(rounds, 0) << "ran dry";
+    RecordProperty("shots", pistol.shotsFired);
+    RecordProperty("hits", pistol.shotsHit);
+}
+INSTANTIATE_TEST_SUITE_P(Levels, AutoplayedWithPistol, ::testing::Range(1, 4),
                          [](const auto& p) { return "level" + std::to_string(p.param); });
 
 struct AutoplayedSurvival : Autoplayed {
