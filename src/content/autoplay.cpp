@@ -92,6 +92,8 @@ void Autoplay::forgetWay() {
     path_ = {};
     corner_ = 0;
     detourLeft_ = 0.f;
+    waypointLeft_ = 0.f;
+    legsLeft_ = 0;
     stalled_ = 0.f;
 }
 
@@ -101,11 +103,12 @@ Vec2 Autoplay::steer(const Vec3& feet, const Vec3& goal, float dt) {
         stalled_ = 0.f;
         return Vec2(0.f);
     }
+    NavWorld& nav = NavWorld::of(engine());
     // 1. Plan again now and then, when the goal has moved, or when the way ran out.
     sincePlan_ += dt;
     if (path_.corners.empty() || corner_ >= path_.corners.size() || sincePlan_ > kReplanSeconds ||
         glm::length(flat(goal - plannedGoal_)) > 2.f) {
-        path_ = NavWorld::of(engine()).calculatePath(feet, goal);
+        path_ = nav.calculatePath(feet, goal);
         corner_ = 1;  // the first corner is where it stands
         plannedGoal_ = goal;
         sincePlan_ = 0.f;
@@ -125,19 +128,32 @@ Vec2 Autoplay::steer(const Vec3& feet, const Vec3& goal, float dt) {
         }
         if (corner_ < path_.corners.size()) next = flat(path_.corners[corner_]);
     }
+    const PhysicsWorld& physics = PhysicsWorld::of(engine());
+    const Vec3 probe = feet + Vec3(0.f, 0.6f, 0.f);
+    auto clearFrom = [&](const Vec3& from, const Vec2& d, float reach) {
+        RaycastHit hit;
+        return !physics.sphereCast(from, kProbeRadius, Vec3(d.x, 0.f, d.y), hit, reach, kBodyMask);
+    };
+    auto clear = [&](const Vec2& d, float reach) { return clearFrom(probe, d, reach); };
+
+    // 3. A way round found when it was held in place comes first.
+    if (waypointLeft_ > 0.f) {
+        waypointLeft_ -= dt;
+        if (glm::length(waypoint_ - here) < cornerReached) waypointLeft_ = 0.f;
+        else next = waypoint_;
+        if (waypointLeft_ <= 0.f) {
+            const int legs = legsLeft_;
+            forgetWay();
+            legsLeft_ = legs;
+        }
+    }
     Vec2 dir = next - here;
     if (glm::length(dir) < 1e-3f) return Vec2(0.f);
     dir = glm::normalize(dir);
 
-    // 3. Something in the way the path does not know of (a carcass, a live
+    // 4. Something in the way the path does not know of (a carcass, a live
     // animal, a prop): step round it, on the side that is clear, keeping
     // that side while it goes round.
-    const PhysicsWorld& physics = PhysicsWorld::of(engine());
-    const Vec3 probe = feet + Vec3(0.f, 0.6f, 0.f);
-    auto clear = [&](const Vec2& d, float reach) {
-        RaycastHit hit;
-        return !physics.sphereCast(probe, kProbeRadius, Vec3(d.x, 0.f, d.y), hit, reach, kBodyMask);
-    };
     if (detourLeft_ > 0.f) {
         detourLeft_ -= dt;
         if (clear(detourDir_, 0.8f)) dir = detourDir_;
@@ -163,22 +179,73 @@ Vec2 Autoplay::steer(const Vec3& feet, const Vec3& goal, float dt) {
         }
     }
 
-    // 4. Held in place all the same: back away to the other side, plan again.
-    if (glm::length(here - flat(progressFrom_)) > 0.5f) {
-        progressFrom_ = feet;
+    // 5. Progress is ground gained toward what it heads for (which may run
+    // away from it); stepping to and fro in a corner is none.
+    const Vec2 toward = next - progressFrom_;
+    if (glm::length(next - headFor_) > 1.f) {
+        headFor_ = next;
+        progressFrom_ = here;
+        stalled_ = 0.f;
+    } else if (glm::length(toward) < 1e-3f ||
+               glm::dot(here - progressFrom_, glm::normalize(toward)) > 0.5f) {
+        progressFrom_ = here;
         stalled_ = 0.f;
     } else {
         stalled_ += dt;
         longestStall = std::max(longestStall, stalled_);
     }
-    if (stalled_ > stuckSeconds) {
-        ++recoveries;
-        side_ = -side_;
+    // 6. Held in place: find a point on the mesh in clear reach from which
+    // the way on is clear, nearest first, and go there; with none, back away
+    // to the other side. Then plan again.
+    const bool leg = waypointLeft_ <= 0.f && legsLeft_ > 0;  // a way round went only part way
+    if (stalled_ > stuckSeconds || leg) {
+        if (!leg) ++recoveries, legsLeft_ = 3;
+        --legsLeft_;
+        const Vec2 goalOn = flat(goal);
+        const Vec2 on = glm::normalize(next - here);
+        float best = -1.f;
+        bool through = false;
+        Vec2 pick(0.f);
+        for (float r : {3.f, 6.f, 10.f}) {
+            for (float turn : {30.f, 60.f, 90.f, 120.f, 150.f, 180.f}) {
+                for (float s : {side_, -side_}) {
+                    const Vec2 d = rotated(on, s * turn);
+                    Vec3 at;
+                    if (!clear(d, r) || !nav.samplePosition(feet + Vec3(d.x, 0.f, d.y) * r, 1.5f, at))
+                        continue;
+                    const Vec2 onward = (leg ? goalOn : next) - flat(at);
+                    const float reach = std::min(glm::length(onward), 30.f);
+                    RaycastHit hit;
+                    const bool open =
+                        reach < 0.5f || !physics.sphereCast(at + Vec3(0.f, 0.6f, 0.f), kProbeRadius,
+                                                            Vec3(onward.x, 0.f, onward.y) / glm::length(onward),
+                                                            hit, reach, kBodyMask);
+                    const float free = open ? reach : hit.distance;
+                    if (open) {
+                        pick = flat(at), side_ = s, through = true;
+                        break;
+                    }
+                    if (free > best) best = free, pick = flat(at);
+                }
+                if (through) break;
+            }
+            if (through) break;
+        }
+        const int legs = through ? 0 : legsLeft_;
         forgetWay();
-        detourDir_ = rotated(dir, side_ * 120.f);
-        detourLeft_ = 1.f;
-        progressFrom_ = feet;
-        dir = detourDir_;
+        if (through || best >= 0.f) {
+            waypoint_ = pick;
+            waypointLeft_ = 6.f;
+            legsLeft_ = legs;
+            dir = glm::normalize(waypoint_ - here);
+        } else {
+            side_ = -side_;
+            detourDir_ = rotated(on, side_ * 120.f);
+            detourLeft_ = 1.f;
+            dir = detourDir_;
+        }
+        headFor_ = waypointLeft_ > 0.f ? waypoint_ : here + detourDir_ * 4.f;
+        progressFrom_ = here;
     }
     return dir;
 }
@@ -325,7 +392,13 @@ void Autoplay::lateUpdate() {
         // It shoots standing: walking, the view bobs and the rounds go wide.
         const float speed = motor ? glm::length(Vec2(motor->velocity.x, motor->velocity.z)) : 0.f;
         const float tolerance = std::max(0.5f, glm::degrees(std::atan2(0.22f, d)));
-        if (inRange && speed < 0.5f && std::abs(yawErr) < tolerance && std::abs(pitchErr) < tolerance)
+        // The view as the shot leaves it: the look's angles and the recoil's
+        // kick of the camera both.
+        const Vec3 want = glm::normalize(bodyCentre(*aimAt) - eye);
+        const float off = glm::degrees(
+            std::acos(std::clamp(glm::dot(cam->transform().forward(), want), -1.f, 1.f)));
+        if (inRange && speed < 0.5f && std::abs(yawErr) < tolerance && std::abs(pitchErr) < tolerance &&
+            off < tolerance)
             settled_ += dt;
         else settled_ = 0.f;
         const bool sightsUp = d <= 10.f || player->zoomed;
@@ -361,8 +434,8 @@ void Autoplay::lateUpdate() {
         }
     }
     if (!walking) {
-        progressFrom_ = feet;
         stalled_ = 0.f;
+        headFor_ = Vec2(std::numeric_limits<float>::max());
     }
     if (sprint != sprintDown_) {
         sprint ? in.press("Sprint") : in.release("Sprint");

@@ -45,7 +45,7 @@ class Autoplay : public Component {
     float stuckSeconds = 1.5f;   // this long without progress and it recovers
     int shotsFired = 0;          // shots it has pressed fire for (tests)
     int recoveries = 0;          // times it found itself held in place (tests)
-    float longestStall = 0.f;    // most game seconds it wanted to walk and did not get on (tests)
+    float longestStall = 0.f;    // most game seconds it walked and got no nearer (tests)
     // When set, the bot only walks there and hunts nothing (tests of its
     // walking, a demonstration's route).
     std::optional<Vec3> walkGoal;
@@ -90,8 +90,15 @@ class Autoplay : public Component {
     Vec2 detourDir_{0.f};
     float detourLeft_ = 0.f;
     float side_ = 1.f;
-    // Progress: where it last got on from, and for how long it has not.
-    Vec3 progressFrom_{0.f};
+    // A point it found its way round by when held in place, and for how
+    // long more it goes for it.
+    Vec2 waypoint_{0.f};
+    float waypointLeft_ = 0.f;
+    int legsLeft_ = 0;  // more such points it may chain when one leads only part way
+    // Progress: what it heads for, where it last gained ground toward it,
+    // and for how long it has not.
+    Vec2 headFor_{0.f};
+    Vec2 progressFrom_{0.f};
     float stalled_ = 0.f;
 };
 

@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Obstacle{"carcassSizedBlock", Obstacle::Block, {2.4f, 1.f, 1.2f}, false},
                       Obstacle{"wall", Obstacle::Block, {7.f, 2.5f, 0.6f}, false},
                       Obstacle{"pocket", Obstacle::Pocket, {4.f, 2.5f, 0.5f}, false},
+                      Obstacle{"deepPocket", Obstacle::Pocket, {8.f, 2.5f, 0.5f}, false},
                       Obstacle{"bakedWall", Obstacle::Block, {7.f, 2.5f, 0.6f}, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
