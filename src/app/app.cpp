@@ -166,6 +166,7 @@ class Run {
 
   private:
     void playOneFrame(double realDt);
+    void timeFrames();  // --time-frames, once
     void pollDevices();
     // The scene as it stands, drawn now when frames are drawn only for captures.
     void drawIfOnDemand();
@@ -191,6 +192,7 @@ class Run {
     double fixedDt_ = 0.0;  // 0: real time
     std::uint64_t scriptFrames_ = 0;  // frames to run before the script's next command
     double sinceStats_ = 0.0;         // real seconds since the last --stats line
+    bool timed_ = false;              // the --time-frames batch has run
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
     std::uint64_t syncedCommits_ = 0;  // the store's commits already copied (browser)
 };
@@ -406,6 +408,7 @@ std::optional<int> Run::loopOnce() {
             return 1;
         }
         if (runner_->state() == ScriptRunner::State::Quit) return 0;
+        if (runner_->state() == ScriptRunner::State::Finished) timeFrames();
 #if defined(__EMSCRIPTEN__)
         // The page's automation reads the console for this line.
         if (runner_->state() == ScriptRunner::State::Finished) std::cout << "PASS" << std::endl;
@@ -413,6 +416,7 @@ std::optional<int> Run::loopOnce() {
         // Headless, the run is the script; a window stays open for the player.
         if (runner_->state() == ScriptRunner::State::Finished && o_.headless) return 0;
     }
+    if (!runner_) timeFrames();
     // 3. The player's devices.
     if (window_.isOpen() && !o_.headless) {
         pollDevices();
@@ -453,6 +457,23 @@ void Run::playOneFrame(double realDt) {
         // The player's cap; scripted runs at a fixed frame time go flat out.
         if (fixedDt_ <= 0.0) pacer_.wait(GameSettings::current().frameCap);
     }
+}
+
+// The game's own work over a batch of frames, timed as one span: in a
+// browser each animation frame is too short for its coarse clock, and this
+// way the page and the desktop time exactly the same steps.
+void Run::timeFrames() {
+    if (!o_.timeFrames || timed_) return;
+    timed_ = true;
+    const double dt = fixedDt_ > 0 ? fixedDt_ : 1.0 / 60.0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::uint64_t i = 0; i < *o_.timeFrames; ++i) playOneFrame(dt);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("timed %llu frames: %.3f ms, %.5f ms a frame\n",
+                static_cast<unsigned long long>(*o_.timeFrames), ms,
+                ms / static_cast<double>(std::max<std::uint64_t>(*o_.timeFrames, 1)));
+    std::fflush(stdout);
 }
 
 int Run::finish(int exitCode) {
