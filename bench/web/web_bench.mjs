@@ -3,7 +3,7 @@
 // native build's, page load to the first frame, the download compressed, and
 // the page's peak memory during a hunt.
 // usage: node bench/web/web_bench.mjs [--site build/web/site] [--native build/release/src/timberline]
-//        [--repeats 5] [--level 15] [--timed 1200] [--settle 120] [--frames 600]
+//        [--repeats 7] [--level 15] [--timed 3000] [--settle 120] [--frames 600]
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -36,8 +36,8 @@ console.log(`download: ${(packed / 1e6).toFixed(2)} MB gzip-compressed (${(raw /
 // script and frames on both sides, so both time exactly the same steps; a
 // batch of some hundred milliseconds makes the page's 0.1 ms clock
 // (performance.now() without cross-origin isolation) harmless.
-const LEVEL = arg('level', '15'), TIMED = Number(arg('timed', 1200)), SETTLE = Number(arg('settle', 120));
-const REPEATS = Number(arg('repeats', 5));
+const LEVEL = arg('level', '15'), TIMED = Number(arg('timed', 3000)), SETTLE = Number(arg('settle', 120));
+const REPEATS = Number(arg('repeats', 7));
 const huntScript = `# scene: 5\nframes 5\nclick GotIT\nframes ${SETTLE}\n`;
 const drawnScript = `# scene: 5\nframes 5\nclick GotIT\nframes ${FRAMES}\nquit\n`;
 const extra = new Map([['/bench.txt', drawnScript], ['/hunt.txt', huntScript]]);
@@ -80,10 +80,12 @@ try {
   //    falls on both alike.
   const dir = mkdtempSync(join(tmpdir(), 'tq-bench-'));
   writeFileSync(join(dir, 'hunt.txt'), huntScript);
+  // A batch's wall time and, where printed, its thread's CPU time [ms a frame].
   const parse = (text, where) => {
     const m = timedLine.exec(text);
     if (!m || Number(m[1]) !== TIMED) throw new Error(`${where}: no "timed ${TIMED} frames" line in ${text}`);
-    return Number(m[2]) / TIMED;
+    const cpu = /thread CPU ([\d.]+) ms/.exec(text);
+    return { wall: Number(m[2]) / TIMED, cpu: cpu ? Number(cpu[1]) / TIMED : NaN };
   };
   const nativeFrame = () => {
     const out = execFileSync(native, ['--headless', '--scene', '5', '--level', LEVEL, '--seed', '1',
@@ -93,27 +95,53 @@ try {
                                stdio: ['ignore', 'pipe', 'ignore'] }).toString();
     return parse(out.split('\n').find((l) => timedLine.test(l)) || out, 'native');
   };
+  // The page has no thread clock: its CPU time is the batch's animation
+  // frame in the browser's own trace (thread time, tdur), less the share of
+  // that frame outside the batch.
   const browserFrame = async () => {
+    const events = [];
+    let complete;
+    const completed = new Promise((ok) => { complete = ok; });
+    const listen = (m) => {
+      if (m.method === 'Tracing.dataCollected') events.push(...m.params.value);
+      if (m.method === 'Tracing.tracingComplete') complete();
+    };
+    b.listeners.push(listen);
+    await b.page('Tracing.start', { traceConfig: { includedCategories: ['devtools.timeline'] },
+                                    transferMode: 'ReportEvents' });
     await b.goto(`${origin}/?script=/hunt.txt&${query}&headless&time-frames=${TIMED}`);
-    return parse(await b.waitLine(timedLine, 600), 'browser');
+    const r = parse(await b.waitLine(timedLine, 600), 'browser');
+    await b.page('Tracing.end');
+    await completed;
+    b.listeners.splice(b.listeners.indexOf(listen), 1);
+    const frame = events.filter((e) => e.name === 'FireAnimationFrame' && e.dur && e.tdur)
+                        .sort((x, y) => y.dur - x.dur)[0];
+    const wallMs = r.wall * TIMED;
+    if (frame && frame.dur / 1000 >= wallMs) r.cpu = (frame.tdur / 1000) * (wallMs / (frame.dur / 1000)) / TIMED;
+    return r;
   };
   const runs = [];
+  const f4 = (x) => x.toFixed(4);
   for (let i = 0; i < REPEATS; ++i) {
     const nat = nativeFrame();
     const web = await browserFrame();
-    runs.push({ nat, web, ratio: web / nat });
-    console.log(`  run ${i + 1}: browser ${share(web, 4)}, native ${share(nat, 4)}, browser / native = ${(web / nat).toFixed(2)}`);
+    const run = { nat, web, wall: web.wall / nat.wall, cpu: web.cpu / nat.cpu };
+    runs.push(run);
+    console.log(`  run ${i + 1}: wall browser ${f4(web.wall)} ms, native ${f4(nat.wall)} ms, ratio ${run.wall.toFixed(2)}; ` +
+                `thread CPU browser ${f4(web.cpu)} ms, native ${f4(nat.cpu)} ms, ratio ${run.cpu.toFixed(2)}`);
   }
   const sorted = (xs) => [...xs].sort((x, y) => x - y);
   const median = (xs) => { const s = sorted(xs); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
-  const ratios = runs.map((r) => r.ratio);
-  const bestWeb = Math.min(...runs.map((r) => r.web)), bestNat = Math.min(...runs.map((r) => r.nat));
-  const mid = runs.find((r) => r.ratio === sorted(ratios)[(ratios.length - 1) >> 1]);
-  console.log(`hunt frame, game's own work (level ${LEVEL}, ${TIMED} frames in one batch, nothing drawn): ` +
-              `browser ${share(mid.web, 4)}, native ${share(mid.nat, 4)}; browser / native = ${mid.ratio.toFixed(2)} (goal 2.0)`);
-  console.log(`  over ${REPEATS} runs in turn: ratio median ${median(ratios).toFixed(2)}, ` +
-              `from ${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)}; ` +
-              `quickest browser / quickest native = ${(bestWeb / bestNat).toFixed(2)}`);
+  const spread = (key) => {
+    const xs = runs.map((r) => r[key]);
+    return `median ${median(xs).toFixed(2)}, from ${Math.min(...xs).toFixed(2)} to ${Math.max(...xs).toFixed(2)}`;
+  };
+  // The run of median CPU ratio is the one reported whole.
+  const mid = runs.find((r) => r.cpu === sorted(runs.map((x) => x.cpu))[(runs.length - 1) >> 1]);
+  console.log(`hunt frame, game's own work (level ${LEVEL}, ${TIMED} frames in one batch, nothing drawn), thread CPU: ` +
+              `browser ${share(mid.web.cpu, 4)}, native ${share(mid.nat.cpu, 4)}; browser / native = ${mid.cpu.toFixed(2)} (goal 2.0)`);
+  console.log(`  over ${REPEATS} runs in turn: thread CPU ratio ${spread('cpu')}; wall-clock ratio ${spread('wall')}; ` +
+              `quickest browser / quickest native (wall) = ${(Math.min(...runs.map((r) => r.web.wall)) / Math.min(...runs.map((r) => r.nat.wall))).toFixed(2)}`);
   if (!cpuOnly) {
     console.log(`hunt frame in the browser with its drawing calls (WebGL 2 on SwiftShader, 1830x824): ${share(drawn)}`);
     console.log(`peak page memory in the hunt (JS heap + WebAssembly memory): ${(peak / 1048576).toFixed(0)} MB (goal 300 MB)`);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -466,13 +467,28 @@ void Run::timeFrames() {
     if (!o_.timeFrames || timed_) return;
     timed_ = true;
     const double dt = fixedDt_ > 0 ? fixedDt_ : 1.0 / 60.0;
+    // The thread's own CPU time too, where there is a clock for it: a loaded
+    // machine's other work does not count there (the page's figure comes from
+    // the browser's trace).
+    auto cpuMs = [] {
+#if defined(__EMSCRIPTEN__)
+        return 0.0;
+#else
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+#endif
+    };
+    const double cpu0 = cpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     for (std::uint64_t i = 0; i < *o_.timeFrames; ++i) playOneFrame(dt);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("timed %llu frames: %.3f ms, %.5f ms a frame\n",
-                static_cast<unsigned long long>(*o_.timeFrames), ms,
-                ms / static_cast<double>(std::max<std::uint64_t>(*o_.timeFrames, 1)));
+    const double cpu = cpuMs() - cpu0;
+    const auto n = static_cast<unsigned long long>(*o_.timeFrames);
+    std::printf("timed %llu frames: %.3f ms, %.5f ms a frame", n, ms, ms / static_cast<double>(n));
+    if (cpu > 0) std::printf("; thread CPU %.3f ms, %.5f ms a frame", cpu, cpu / static_cast<double>(n));
+    std::printf("\n");
     std::fflush(stdout);
 }
 
