@@ -116,8 +116,10 @@ try {
     b.listeners.splice(b.listeners.indexOf(listen), 1);
     const frame = events.filter((e) => e.name === 'FireAnimationFrame' && e.dur && e.tdur)
                         .sort((x, y) => y.dur - x.dur)[0];
-    const wallMs = r.wall * TIMED;
-    if (frame && frame.dur / 1000 >= wallMs) r.cpu = (frame.tdur / 1000) * (wallMs / (frame.dur / 1000)) / TIMED;
+    // (The page's clock is 0.1 ms coarse, so the batch may read a little
+    // longer than the trace's frame.)
+    const wallMs = r.wall * TIMED, frameMs = frame ? frame.dur / 1000 : 0;
+    if (frameMs >= wallMs - 1) r.cpu = (frame.tdur / 1000) * Math.min(1, wallMs / frameMs) / TIMED;
     return r;
   };
   const runs = [];
@@ -132,12 +134,16 @@ try {
   }
   const sorted = (xs) => [...xs].sort((x, y) => x - y);
   const median = (xs) => { const s = sorted(xs); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
+  // A run whose trace lacked the batch's frame has no CPU figure.
+  const timed = runs.filter((r) => Number.isFinite(r.cpu));
+  if (timed.length === 0) throw new Error('no browser run had its batch in the trace');
   const spread = (key) => {
-    const xs = runs.map((r) => r[key]);
-    return `median ${median(xs).toFixed(2)}, from ${Math.min(...xs).toFixed(2)} to ${Math.max(...xs).toFixed(2)}`;
+    const xs = runs.map((r) => r[key]).filter(Number.isFinite);
+    const of = xs.length < runs.length ? ` (${xs.length} runs)` : '';
+    return `median ${median(xs).toFixed(2)}, from ${Math.min(...xs).toFixed(2)} to ${Math.max(...xs).toFixed(2)}${of}`;
   };
   // The run of median CPU ratio is the one reported whole.
-  const mid = runs.find((r) => r.cpu === sorted(runs.map((x) => x.cpu))[(runs.length - 1) >> 1]);
+  const mid = timed.find((r) => r.cpu === sorted(timed.map((x) => x.cpu))[(timed.length - 1) >> 1]);
   console.log(`hunt frame, game's own work (level ${LEVEL}, ${TIMED} frames in one batch, nothing drawn), thread CPU: ` +
               `browser ${share(mid.web.cpu, 4)}, native ${share(mid.nat.cpu, 4)}; browser / native = ${mid.cpu.toFixed(2)} (goal 2.0)`);
   console.log(`  over ${REPEATS} runs in turn: thread CPU ratio ${spread('cpu')}; wall-clock ratio ${spread('wall')}; ` +
