@@ -715,7 +715,7 @@ void ScriptRunner::expectLog(const ScriptCommand& c) {
         found += "; the last were:";
         for (std::size_t i = std::max(logMark_, lines.size() - std::min<std::size_t>(lines.size(), 3));
              i < lines.size(); ++i)
-            found += " " + inQuotes(lines[i].text);
+            found.append(" ").append(inQuotes(lines[i].text));
     }
     fail(c, found);
 }
