@@ -260,11 +260,14 @@ try {
   } else if (which === 'sync') {
     // The copy to IndexedDB held open (the page's hold below) and the page
     // reloaded: before the copy wrote anything, and after it wrote part.
+    // The page's first copy is held after `putsFirst` of its writes (the
+    // copy's number comes first, then the store's files).
     const hold = (putsFirst) => `(() => {
       const put = IDBObjectStore.prototype.put;
-      let puts = 0;
+      let first = null, puts = 0;
       IDBObjectStore.prototype.put = function (...a) {
-        if (puts++ < ${putsFirst}) return put.apply(this, a);
+        first = first || this.transaction;
+        if (this.transaction !== first || puts++ < ${putsFirst}) return put.apply(this, a);
         // The copy's transaction kept open by requests of its own: it never
         // commits, as if the page closed now.
         window.tqCopyHeld = true;
@@ -282,7 +285,7 @@ try {
     const damage = (b) => b.console.filter((l) => /damaged|cannot open the progress store|corrupt/.test(l.text));
     await withBrowser(async (b) => {
       let coins = 100;
-      for (const [when, putsFirst] of [['before the copy wrote anything', 0], ['with the copy half written', 1]]) {
+      for (const [when, putsFirst] of [['before the copy wrote anything', 0], ['with the copy partly written', 1]]) {
         const t0 = Date.now();
         await b.goto(store('landed', [`set-int Coins ${coins}`, 'frames 10', `expect-int Coins ${coins}`]));
         check(await verdict(b, 60) === 'PASS', `${when}: ${coins} coins committed`);
