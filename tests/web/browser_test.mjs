@@ -14,7 +14,7 @@
 //            upright card; the notch's insets; controls up on a touch screen
 // usage: node browser_test.mjs --case NAME --site DIR --scripts DIR
 //        [--native BIN] [--out DIR]
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -206,8 +206,19 @@ try {
       await b.eval('Module.tqStep(2)');  // the frame that runs the script's last checks
       check(await verdict(b, 10) === 'PASS',
             'the fingers win the hunt: the objective dismissed, every deer down, the completion panel, 500 coins');
-      console.log(`the touch hunt took ${((Date.now() - t0) / 1000).toFixed(1)} s in the browser:`);
-      for (const l of b.console) if (/^info: (kill|hunt): /.test(l.text)) console.log(`  ${l.text}`);
+      console.log(`the touch hunt took ${((Date.now() - t0) / 1000).toFixed(1)} s in the browser`);
+      // The same script run natively at the page's size has the same hunt.
+      const outcome = (lines) => lines.filter((l) => /^info: (kill: |hunt: won)/.test(l));
+      const inPage = outcome(b.console.map((l) => l.text));
+      const size = (await b.eval('Module.arguments.join(" ")')).match(/--window (\S+)/)[1];
+      const native = outcome(spawnSync(arg('native'), ['--headless', '--window', size, '--scene', '5', '--seed', '1',
+        '--dt', DT, '--data-dir', mkdtempSync(join(tmpdir(), 'tq-native-')), '--script', script],
+        { env: { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy' }, encoding: 'utf8' })
+        .stderr.split('\n'));
+      for (const l of inPage) console.log(`  ${l}`);
+      check(inPage.length > 0 && inPage.join('\n') === native.join('\n'),
+            `the browser's hunt is the native run's at ${size}, shot for shot${
+              inPage.join('\n') === native.join('\n') ? '' : ` (native: ${native.join(' | ')})`}`);
       writeFileSync(join(out, 'hunt-won.png'), await b.screenshot());
       await b.waitFor('Module.tqSynced > 0 && !Module.tqSyncing()', 30, 'the progress copied to IndexedDB');
       extra.set('/coins.txt', '# scene: 1\nframes 2\nexpect-int Coins 500\n');
