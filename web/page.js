@@ -157,8 +157,8 @@
     M.FS.syncfs(false, (err) => {
       syncing = false;
       if (err) console.warn('progress could not be copied to IndexedDB: ' + err);
+      else M.tqSynced = (M.tqSynced || 0) + 1;  // copies landed
       if (syncAgain) { syncAgain = false; syncStorage(false); }
-      else M.tqSynced = (M.tqSynced || 0) + 1;
     });
   }
   // After the folder is read back: the number the last copy carried.
