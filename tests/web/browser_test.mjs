@@ -207,24 +207,28 @@ try {
       check(await verdict(b, 10) === 'PASS',
             'the fingers win the hunt: the objective dismissed, every deer down, the completion panel, 500 coins');
       console.log(`the touch hunt took ${((Date.now() - t0) / 1000).toFixed(1)} s in the browser`);
-      // The same script run natively at the page's size has the same hunt.
+      // The same script run natively at the page's size and pixel density
+      // (SDL's in a page: 96 a CSS inch) has the same hunt.
       const outcome = (lines) => lines.filter((l) => /^info: (kill: |hunt: won)/.test(l));
       const inPage = outcome(b.console.map((l) => l.text));
       const size = (await b.eval('Module.arguments.join(" ")')).match(/--window (\S+)/)[1];
-      const native = outcome(spawnSync(arg('native'), ['--headless', '--window', size, '--scene', '5', '--seed', '1',
+      const dpi = String(96 * await b.eval('devicePixelRatio'));
+      const native = outcome(spawnSync(arg('native'), ['--headless', '--window', size, '--dpi', dpi, '--scene', '5', '--seed', '1',
         '--dt', DT, '--data-dir', mkdtempSync(join(tmpdir(), 'tq-native-')), '--script', script],
         { env: { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy' }, encoding: 'utf8' })
         .stderr.split('\n'));
       for (const l of inPage) console.log(`  ${l}`);
       check(inPage.length > 0 && inPage.join('\n') === native.join('\n'),
-            `the browser's hunt is the native run's at ${size}, shot for shot${
+            `the browser's hunt is the native run's at ${size} and ${dpi} dpi, shot for shot${
               inPage.join('\n') === native.join('\n') ? '' : ` (native: ${native.join(' | ')})`}`);
       writeFileSync(join(out, 'hunt-won.png'), await b.screenshot());
       await b.waitFor('Module.tqSynced > 0 && !Module.tqSyncing()', 30, 'the progress copied to IndexedDB');
       extra.set('/coins.txt', '# scene: 1\nframes 2\nexpect-int Coins 500\n');
       await b.goto(`${origin}/?script=/coins.txt&scene=1`);
       check(await verdict(b, 90) === 'PASS', 'after a reload the 500 coins of the hunt won by touch are still there');
-    }, { scale: 1 });  // the phone's page at one pixel a point: SwiftShader draws a fifth as much
+    // A 4.7-inch phone's page at one pixel a point: SwiftShader draws a
+    // tenth of what a 2.625x page of 915x412 would.
+    }, { width: 667, height: 375, scale: 1 });
   } else if (which === 'hide') {
     await withBrowser(async (b) => {
       extra.set('/hide.txt', ['# scene: 5', 'frames 5', 'click GotIT', 'frames 5',
