@@ -75,7 +75,7 @@ async function stepFrames(b, n) {
 // native run has them: the page (?step) runs only the frames asked for, each
 // finger is sent while the game waits, and the next frames run once the page
 // has had it. The seeded, fixed-step game then replays the same hunt.
-async function playTouches(b, file) {
+async function playTouches(b, file, beforeLine = async () => {}) {
   await b.eval(`(() => { window.tqTouchEvents = 0;
     for (const t of ['touchstart', 'touchmove', 'touchend'])
       addEventListener(t, () => { window.tqTouchEvents++; }, { capture: true, passive: true });
@@ -92,6 +92,7 @@ async function playTouches(b, file) {
     const line = raw.replace(/#.*/, '').trim();
     if (!line) continue;
     const [cmd, ...rest] = line.split(/\s+/);
+    await beforeLine(line);
     if (cmd === 'frames') await step(Number(rest[0]));
     else if (cmd === 'wait') await step(Math.round(Number(rest[0]) / Number(DT)));
     else if (cmd === 'touch') {
@@ -202,7 +203,15 @@ try {
       const t0 = Date.now();
       await b.goto(`${origin}/?script=/hunt_checks.txt&scene=5&seed=1&dt=${DT}&step`);
       await b.waitFor('window.Module && Module.tqStep', 30, 'the page');
-      await playTouches(b, script);
+      let shot = false;
+      await playTouches(b, script, async (line) => {
+        // The first volley's end (RELOAD's finger next): every deer is down
+        // by now in this page, as in the native run at its size.
+        if (!shot && line.startsWith('touch 3 down')) {
+          shot = true;
+          writeFileSync(join(out, 'hunt-volley.png'), await b.screenshot());
+        }
+      });
       await b.eval('Module.tqStep(2)');  // the frame that runs the script's last checks
       check(await verdict(b, 10) === 'PASS',
             'the fingers win the hunt: the objective dismissed, every deer down, the completion panel, 500 coins');
