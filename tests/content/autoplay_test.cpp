@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "ai/ai.h"
@@ -35,6 +36,8 @@ struct Obstacle {
     Vec3 size;   // metres: across the way, up, along it (a pocket: each side)
     bool baked;  // in the navigation mesh (baked again with it)
 };
+
+void PrintTo(const Obstacle& o, std::ostream* os) { *os << o.name; }
 
 constexpr double kArriveBound = 20.0;  // game seconds to walk about 16 m round it
 constexpr float kStallBound = 2.5f;    // most seconds held in one place

@@ -2,7 +2,10 @@
 // level so they run side by side:
 //   - the autoplay bot wins every level 1..15 and survival within
 //     kWinBound game seconds, with the shop's AK-47, and levels 1..3 with
-//     the starting .45 pistol and the rounds it carries;
+//     the starting .45 pistol and the rounds it carries, and levels 2 and
+//     15 with blocks the navigation mesh does not know of strewn on the
+//     ways to the animals; it never walks kStallBound seconds without
+//     gaining ground;
 //   - on a level with predators, a player who fires once and stands still
 //     is attacked within kAttackBound game seconds;
 //   - with no shot fired, no prey animal is killed by another animal in two
@@ -10,6 +13,7 @@
 //     nothing reaches the player while the objective panel is up.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "ai/ai.h"
@@ -20,9 +24,12 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/kit/damage_receiver.h"
+#include "platform/kit/kit_layers.h"
 #include "platform/kit/player_vitals.h"
 #include "platform/kit/weapon_rack.h"
 #include "platform/kit/weapon_state.h"
+#include "platform/nav/nav_world.h"
+#include "platform/physics/collider.h"
 #include "progress/mission/mission_flow.h"
 
 namespace tq::test {
@@ -34,6 +41,7 @@ constexpr double kWinBound = 240.0;    // game seconds for the bot to win a leve
 constexpr double kAttackBound = 60.0;  // game seconds from the shot to the first bite
 constexpr double kCalmWatch = 120.0;   // game seconds of the no-shot count
 constexpr double kPanelUp = 20.0;      // game seconds the objective stays up
+constexpr float kStallBound = 5.f;     // game seconds the bot may walk without gaining ground
 
 struct Level : ::testing::TestWithParam<int> {
     Engine engine{33};
@@ -74,6 +82,9 @@ struct Autoplayed : Level {
         for (int i = 0; i < static_cast<int>(bound * 60) && !over(); ++i) step();
         ::testing::Test::RecordProperty("gameSeconds",
                                         std::to_string(engine.time().time - start));
+        const float stall = Autoplay::of(engine).longestStall;
+        ::testing::Test::RecordProperty("longestStall", std::to_string(stall));
+        EXPECT_LT(stall, kStallBound) << "held in one place";
         return shown(flow->CompletedPanel);
     }
 };
@@ -114,6 +125,47 @@ TEST_P(AutoplayedWithPistol, WinsTheLevelWithRoundsToSpare) {
     RecordProperty("hits", pistol.shotsHit);
 }
 INSTANTIATE_TEST_SUITE_P(Levels, AutoplayedWithPistol, ::testing::Range(1, 4),
+                         [](const auto& p) { return "level" + std::to_string(p.param); });
+
+// Boulders higher than the eye, off the navigation mesh, on the straight
+// lines from the start to each animal (a fixed seed spreads them): they
+// hide the game, and the bot goes round them instead of walking into one
+// for good.
+using AutoplayedAmongObstacles = Autoplayed;
+TEST_P(AutoplayedAmongObstacles, WinsTheLevel) {
+    ASSERT_NE(flow, nullptr);
+    engine.store().setInt("WeaponNo", 4);
+    ASSERT_TRUE(engine.loadSceneNow(5));
+    flow = engine.findObjectOfType<MissionFlow>();
+    player = engine.findObjectOfType<PlayerVitals>();
+    NavWorld& nav = NavWorld::of(engine);
+    std::mt19937 seed(21);
+    std::uniform_real_distribution<float> along(0.25f, 0.75f), turn(0.f, 180.f), size(1.f, 2.5f);
+    const Vec3 start = player->transform().position();
+    int placed = 0;
+    for (AI* a : engine.findObjectsOfType<AI>()) {
+        for (int k = 0; k < 2; ++k) {
+            Vec3 at;
+            const Vec3 p = glm::mix(start, a->transform().position(), along(seed));
+            if (!nav.samplePosition(p, 2.f, at) || glm::length(at - start) < 3.f) continue;
+            GameObject& block = engine.createObject("Obstacle");
+            block.setLayer(kit::kWorldLayer);
+            const Vec3 extent(size(seed), 2.5f, size(seed) * 0.6f);
+            block.transform().setPosition(at + Vec3(0.f, 1.f, 0.f));
+            block.transform().setEulerAngles(Vec3(0.f, turn(seed), 0.f));
+            auto& box = block.addComponent<BoxCollider>();
+            box.setSize(extent);
+            box.setStatic(true);
+            ++placed;
+        }
+    }
+    ASSERT_GT(placed, 0);
+    const bool won = play(kWinBound);
+    EXPECT_TRUE(won) << "level " << GetParam() << ": " << engine.time().time << " s, "
+                     << Autoplay::of(engine).recoveries << " recoveries";
+    RecordProperty("recoveries", Autoplay::of(engine).recoveries);
+}
+INSTANTIATE_TEST_SUITE_P(Levels, AutoplayedAmongObstacles, ::testing::Values(2, 15),
                          [](const auto& p) { return "level" + std::to_string(p.param); });
 
 struct AutoplayedSurvival : Autoplayed {
