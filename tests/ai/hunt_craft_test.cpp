@@ -334,7 +334,7 @@ TEST_P(Placement, TheZoneDecidesTheDamageOfTheRifleRound) {
     const Vec3 target = deer.transform().transformPoint(c.aim);
     const Vec3 origin = target - Vec3(0.f, 0.f, 140.f);
     kit::ShotHit hit{&gun, &deer.gameObject(), origin, Vec3(0.f, 0.f, 1.f), target, 140.f};
-    const float dealt = kit::hooks().shotDamage(hit);
+    const float dealt = kit::hooks().shotDamage(hit).value_or(-1.f);
     hp.ApplyDamage(dealt, hit.direction, target, &player());
     EXPECT_EQ(deer.lastZone, c.zone);
     EXPECT_EQ(hp.dead, c.killsInOne) << dealt << " damage";
