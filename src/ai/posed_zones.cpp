@@ -59,6 +59,13 @@ ZoneRig makeZoneRig(const anim::Skeleton& skeleton, std::span<const render::Mesh
                     const SpeciesCraft& craft, std::string_view source, Log& log) {
     // The bind pose's box of the vertices each joint moves most.
     std::vector<Box> boxes(skeleton.joints.size());
+    Box crown;  // what stands above or beside the head (antlers, ears, tusks)
+    const int head = skeleton.find("head");
+    const float headRadius = craft.zones.head.radius;
+    const Vec3 headAt = head >= 0 ? bindPosition(skeleton, head) : Vec3(0.f);
+    auto inHead = [&](const Vec3& p) {
+        return p.y <= headAt.y + headRadius && std::abs(p.x - headAt.x) <= headRadius;
+    };
     float farthest = 0.f;
     for (const render::Mesh* mesh : meshes) {
         if (!mesh || !mesh->skinned()) continue;
@@ -69,7 +76,9 @@ ZoneRig makeZoneRig(const anim::Skeleton& skeleton, std::span<const render::Mesh
                 if (w[k] > w[c]) c = k;
             const auto j = static_cast<std::size_t>(mesh->joints[v][c]);
             if (j >= boxes.size()) continue;
-            boxes[j].include(mesh->positions[v]);
+            const Vec3& p = mesh->positions[v];
+            if (static_cast<int>(j) == head && !inHead(p)) crown.include(p);
+            boxes[j].include(p);
             farthest = std::max(farthest, glm::length(mesh->positions[v]));
         }
     }
@@ -98,17 +107,18 @@ ZoneRig makeZoneRig(const anim::Skeleton& skeleton, std::span<const render::Mesh
                          zone + " counts as the body zone");
     };
 
-    // The head: its joint's box, less what stands above or beside it
-    // (antlers, ears), as wide as the species' head.
-    const int head = skeleton.find("head");
+    // The head: its joint's box cut to the species' head size above and
+    // beside the joint; what stands beyond (antlers, ears) is a box of the
+    // body's: a round through it is a hit, never a clean one.
     if (head >= 0 && !boxes[static_cast<std::size_t>(head)].empty()) {
         Box b = boxes[static_cast<std::size_t>(head)];
-        const float r = craft.zones.head.radius;
-        const Vec3 at = bindPosition(skeleton, head);
-        b.max.y = std::min(b.max.y, at.y + r);
-        b.min.x = std::max(b.min.x, at.x - r);
-        b.max.x = std::min(b.max.x, at.x + r);
+        b.max.y = std::min(b.max.y, headAt.y + headRadius);
+        b.min.x = std::max(b.min.x, headAt.x - headRadius);
+        b.max.x = std::min(b.max.x, headAt.x + headRadius);
         add(HitZone::Head, head, false, (b.min + b.max) * 0.5f, (b.max - b.min) * 0.5f);
+        if (!crown.empty())
+            add(HitZone::Body, head, true, (crown.min + crown.max) * 0.5f,
+                (crown.max - crown.min) * 0.5f);
     } else {
         missing("head", "head");
     }
@@ -181,11 +191,13 @@ Span rayBox(const ZoneShape& s, const Vec3& o, const Vec3& d) {
 }  // namespace
 
 std::optional<ZoneHit> castZones(const ZoneRig& rig, std::span<const Mat4> toShape,
-                                 const Vec3& origin, const Vec3& direction, float maxDistance) {
+                                 const Vec3& origin, const Vec3& direction, float maxDistance,
+                                 float margin) {
     std::array<Span, ZoneRig::kMaxShapes> spans;
     int first = -1;
     for (int i = 0; i < rig.shapeCount; ++i) {
-        const ZoneShape& s = rig.shapes[static_cast<std::size_t>(i)];
+        ZoneShape s = rig.shapes[static_cast<std::size_t>(i)];
+        s.half += Vec3(margin);
         const Mat4& m = toShape[static_cast<std::size_t>(s.slot)];
         // An affine map keeps a ray's parameter: distances stay the world's.
         const Vec3 o = Vec3(m * Vec4(origin, 1.f)), d = Vec3(m * Vec4(direction, 0.f));
@@ -303,19 +315,19 @@ void PosedZones::pose() {
 }
 
 std::optional<ZoneHit> PosedZones::cast(const Vec3& origin, const Vec3& direction,
-                                        float maxDistance) const {
+                                        float maxDistance, float margin) const {
     if (!rig_) return std::nullopt;
     // Far off the ray: not a matrix inverted.
     const Vec3 toOrigin = origin_ - origin;
     const float along = glm::dot(toOrigin, direction);
-    const float reach = rig_->reach;
+    const float reach = rig_->reach + margin;
     if (glm::dot(toOrigin, toOrigin) - along * along > reach * reach) return std::nullopt;
     if (along < -reach || along > maxDistance + reach) return std::nullopt;
     std::array<Mat4, ZoneRig::kMaxJoints> toShape;
     for (int i = 0; i < rig_->jointCount; ++i)
         toShape[static_cast<std::size_t>(i)] = glm::affineInverse(world_[static_cast<std::size_t>(i)]);
     return castZones(*rig_, {toShape.data(), static_cast<std::size_t>(rig_->jointCount)}, origin,
-                     direction, maxDistance);
+                     direction, maxDistance, margin);
 }
 
 std::optional<Vec3> PosedZones::centreOf(HitZone zone) const {

@@ -72,8 +72,10 @@ struct ZoneHit {
 // it meets none. A vital zone entered before the ray leaves the body
 // shapes it passes (one overlapping the next) wins over them: the round
 // goes on through the hide.
+// `margin` metres [Limit: >= 0] widen every shape: 0 is the drawn body.
 std::optional<ZoneHit> castZones(const ZoneRig& rig, std::span<const Mat4> toShape,
-                                 const Vec3& origin, const Vec3& direction, float maxDistance);
+                                 const Vec3& origin, const Vec3& direction, float maxDistance,
+                                 float margin = 0.f);
 
 // Beside a HuntProfile on an animal with a skinned model: poses the rig's
 // shapes in the world after the animators have moved (late update). Holds
@@ -88,9 +90,9 @@ class PosedZones : public Component {
     const ZoneRig* rig() const { return rig_.get(); }
 
     // The world's ray (metres, unit direction) against the shapes as last
-    // posed.
-    std::optional<ZoneHit> cast(const Vec3& origin, const Vec3& direction,
-                                float maxDistance) const;
+    // posed, each widened by `margin` metres.
+    std::optional<ZoneHit> cast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                float margin = 0.f) const;
     // Places the shapes from the animator's current matrices now.
     void pose();
     // Where the first shape of `zone` is centred as last posed (world

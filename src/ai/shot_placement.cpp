@@ -23,10 +23,16 @@ std::optional<float> placeShot(const kit::ShotHit& hit) {
     float distance = hit.distance;
     if (const PosedZones* posed = p->gameObject().getComponent<PosedZones>(); posed && posed->ready()) {
         const float range = w && w->range > 0.f ? w->range : hit.distance + 100.f;
-        const auto met = posed->cast(hit.origin, hit.direction, range);
-        if (!met) return std::nullopt;
-        zone = met->zone;
-        distance = met->distance;
+        auto met = posed->cast(hit.origin, hit.direction, range);
+        if (met) {
+            zone = met->zone;
+            distance = met->distance;
+        } else {
+            // Through the collider and within a hand of the hide: a graze.
+            met = posed->cast(hit.origin, hit.direction, range, kGrazeMargin);
+            if (!met) return std::nullopt;
+            distance = met->distance;
+        }
     } else {
         const Transform& root = p->transform();
         zone = classifyHit(p->craft().zones, root.inverseTransformPoint(hit.origin),

@@ -16,9 +16,15 @@ namespace tq {
 
 class HuntProfile;
 
+// How far from a posed animal's drawn hide a round that went through its
+// collider still grazes the body, metres: fur, and slack over the low-poly
+// shapes for a shot a player sees touch the outline.
+inline constexpr float kGrazeMargin = 0.15f;
+
 // The damage of `hit`; the weapon's own for anything without a profile.
 // Nothing when the animal's body is posed (posed_zones.h) and the ray goes
-// by all of it: the round flies on past the collider.
+// by all of it farther than kGrazeMargin: the round flies on past the
+// collider.
 std::optional<float> placeShot(const kit::ShotHit& hit);
 
 // The nearest posed animal along a shot's ray, for the parts of its body

@@ -265,7 +265,15 @@ struct PoseShot {
     const char* name;
     const char* clip;  // "Idle": standing; "Graze": head down at the grass
     float phase;       // of the clip
-    enum class Aim { DrawnHead, Heart, DrawnLeg, OverTheBack, BeforeTheNose } aim;
+    enum class Aim {
+        DrawnHead,
+        Heart,
+        DrawnLeg,
+        GrazingTheBack,
+        OverTheBack,
+        UnderTheBelly,
+        BeforeTheNose
+    } aim;
     bool hits;
     HitZone zone;
     bool killsInOne;
@@ -351,15 +359,26 @@ TEST_P(PosedZoneShots, ARoundMeetsTheZoneWhereTheDeerIsDrawn) {
         case PoseShot::Aim::DrawnLeg:
             at = drawn("leg_fr_lower").centre;
             break;
+        case PoseShot::Aim::GrazingTheBack:
         case PoseShot::Aim::OverTheBack: {
-            // Level with the rump, four centimetres over its highest drawn point.
+            // Level with the rump, through its collider, over its highest
+            // drawn point: within the graze margin or just beyond it.
             const Drawn hips = drawn("hips");
             at = hips.centre;
-            at.y = hips.max.y + 0.04f;
+            at.y = hips.max.y +
+                   (c.aim == PoseShot::Aim::GrazingTheBack ? 0.05f : kGrazeMargin + 0.04f);
+            break;
+        }
+        case PoseShot::Aim::UnderTheBelly: {
+            // Between the legs, just beyond the graze margin under the belly.
+            const Drawn belly = drawn("spine");
+            at = belly.centre;
+            at.y = belly.min.y - kGrazeMargin - 0.04f;
             break;
         }
         case PoseShot::Aim::BeforeTheNose: {
-            // Straight down, a few centimetres before the snout's tip.
+            // Straight down, a few centimetres before the snout's tip (out of
+            // the collider: no graze).
             const Vec3 forward = d.transform().forward();
             const Drawn head = drawn("head");
             float tip = -1e9f;
@@ -393,10 +412,12 @@ INSTANTIATE_TEST_SUITE_P(
         PoseShot{"GrazingHeart", "Graze", 0.5f, Aim::Heart, true, HitZone::HeartLungs, true},
         PoseShot{"StandingLeg", "Idle", 0.f, Aim::DrawnLeg, true, HitZone::Legs, false},
         PoseShot{"GrazingLeg", "Graze", 0.5f, Aim::DrawnLeg, true, HitZone::Legs, false},
+        PoseShot{"StandingGrazingTheBack", "Idle", 0.f, Aim::GrazingTheBack, true, HitZone::Body, false},
         PoseShot{"StandingOverTheBack", "Idle", 0.f, Aim::OverTheBack, false, HitZone::Body, false},
         PoseShot{"GrazingOverTheBack", "Graze", 0.5f, Aim::OverTheBack, false, HitZone::Body, false},
         PoseShot{"StandingBeforeTheNose", "Idle", 0.f, Aim::BeforeTheNose, false, HitZone::Body, false},
-        PoseShot{"GrazingBeforeTheNose", "Graze", 0.5f, Aim::BeforeTheNose, false, HitZone::Body, false}),
+        PoseShot{"StandingUnderTheBelly", "Idle", 0.f, Aim::UnderTheBelly, false, HitZone::Body, false},
+        PoseShot{"GrazingUnderTheBelly", "Graze", 0.5f, Aim::UnderTheBelly, false, HitZone::Body, false}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // The grazing head is drawn far from where it stands: the two poses' heads
