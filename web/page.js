@@ -1,7 +1,8 @@
 // The page around the game: checks for WebGL 2, turns the address's
 // ?script=, ?seed=, ?dt= and ?scene= into the game's command line, keeps the
 // progress folder in IndexedDB, shows loading progress, unlocks sound on the
-// first tap and keeps the phone in landscape where it can.
+// first tap and keeps the phone in landscape where it can. ?step holds the
+// game between frames for automation that sends real input (see tqStep).
 'use strict';
 (function () {
   const $ = (id) => document.getElementById(id);
@@ -51,19 +52,31 @@
     Counted.prototype = Real.prototype;
     window[name] = Counted;
   }
+  // A touch screen: the phone's coarse pointer, or a laptop's touch panel.
   const coarse = matchMedia('(pointer: coarse)').matches;
+  const touchScreen = coarse || navigator.maxTouchPoints > 0;
   if (coarse) $('turn').classList.add('armed');
+  // A phone goes full screen and locks landscape where the browser lets it
+  // (an installed app may lock without full screen); elsewhere the "turn
+  // your phone" card asks for it. Asked once, on the first tap.
+  let lockAsked = false;
+  function lockLandscape() {
+    if (lockAsked || !coarse || automated) return;
+    lockAsked = true;
+    const lock = () => {
+      const o = screen.orientation;
+      if (o && o.lock) return o.lock('landscape').catch(() => {});
+    };
+    const root = document.documentElement;
+    const full = root.requestFullscreen ? root.requestFullscreen({ navigationUI: 'hide' }) : Promise.reject();
+    full.catch(() => {}).then(lock);
+  }
   function firstTap() {
     for (const c of audioContexts) if (c.state !== 'running') c.resume();
-    // A phone goes full screen and locks landscape where the browser lets it;
-    // elsewhere the "turn your phone" card asks for it.
-    if (coarse && !automated && document.documentElement.requestFullscreen) {
-      document.documentElement.requestFullscreen({ navigationUI: 'hide' })
-        .then(() => screen.orientation && screen.orientation.lock &&
-                    screen.orientation.lock('landscape'))
-        .catch(() => {});
-    }
-    if (audioContexts.every((c) => c.state === 'running')) {
+    lockLandscape();
+    // A tap while the game still loads comes before its sound exists: keep
+    // listening until there is sound and it plays.
+    if (audioContexts.length && audioContexts.every((c) => c.state === 'running')) {
       for (const t of ['touchend', 'mouseup', 'keydown'])
         removeEventListener(t, firstTap, true);
     }
@@ -102,21 +115,72 @@
   }
 
   // --- Progress in IndexedDB -------------------------------------------------
-  let syncing = false, syncAgain = false;
-  function syncStorage() {
+  // Each copy is one IndexedDB transaction: a page closed mid-copy keeps the
+  // copy before it whole. Whether the last copy landed is known from a
+  // number: it goes into the folder with the copy (so it lands or not with
+  // it) and into localStorage when the copy starts.
+  const COPY_FILE = '/progress/.page-copy', COPY_KEY = 'tq.progressCopy';
+  let copies = 0, copiedUpTo = 0, syncing = false, syncAgain = false, progressWaits = false;
+  // The newest change in the folder (ms), the copy's own number aside.
+  function newestChange(FS, dir) {
+    let newest = 0;
+    for (const name of FS.readdir(dir)) {
+      if (name === '.' || name === '..') continue;
+      const path = `${dir}/${name}`;
+      if (path === COPY_FILE) continue;
+      const st = FS.stat(path);
+      newest = Math.max(newest, st.mtime.getTime(), FS.isDir(st.mode) ? newestChange(FS, path) : 0);
+    }
+    return newest;
+  }
+  // `progress`: the game committed progress (not only a cache file or a
+  // page hidden); only a copy carrying progress is numbered.
+  function syncStorage(progress) {
     const M = window.Module;
     if (M.tqStorageRefused || !M.FS) return;
+    if (progress === true) progressWaits = true;
     if (syncing) { syncAgain = true; return; }
+    // Nothing new (a page hidden after its last copy): no copy, so none can
+    // be cut short by the page closing.
+    const newest = newestChange(M.FS, '/progress');
+    if (newest <= copiedUpTo) return;
+    copiedUpTo = newest;
     syncing = true;
+    if (progressWaits) {
+      progressWaits = false;
+      copies++;
+      try {
+        M.FS.writeFile(COPY_FILE, String(copies));
+        localStorage.setItem(COPY_KEY, String(copies));
+      } catch (e) {}
+    }
     M.FS.syncfs(false, (err) => {
       syncing = false;
       if (err) console.warn('progress could not be copied to IndexedDB: ' + err);
-      if (syncAgain) { syncAgain = false; syncStorage(); }
-      else M.tqSynced = (M.tqSynced || 0) + 1;
+      else M.tqSynced = (M.tqSynced || 0) + 1;  // copies landed
+      if (syncAgain) { syncAgain = false; syncStorage(false); }
     });
   }
-  document.addEventListener('visibilitychange', () => { if (document.hidden) syncStorage(); });
-  addEventListener('pagehide', syncStorage);
+  // After the folder is read back: the number the last copy carried.
+  function checkLastCopy() {
+    const M = window.Module;
+    let landed = 0, started = 0;
+    try { landed = parseInt(M.FS.readFile(COPY_FILE, { encoding: 'utf8' }), 10) || 0; } catch (e) {}
+    try { started = parseInt(localStorage.getItem(COPY_KEY), 10) || 0; } catch (e) {}
+    if (started > landed) {
+      console.warn('progress: the page closed while saving; the last moments of play before it were not kept');
+      notice('The last moments before the page closed were not saved.');
+      try { localStorage.setItem(COPY_KEY, String(landed)); } catch (e) {}
+    }
+    copies = landed;
+    copiedUpTo = newestChange(M.FS, '/progress');
+  }
+  document.addEventListener('visibilitychange', () => { if (document.hidden) syncStorage(false); });
+  addEventListener('pagehide', () => syncStorage(false));
+
+  // --- Frames on request (?step): the game waits between frames until the
+  // automation asks for more, so input it sends lands on a known frame.
+  let frameBudget = params.has('step') ? 0 : Infinity;
 
   // Frame times of the game's own work (each main-loop call), for the
   // benchmarks; the first one ends the loading card.
@@ -130,8 +194,13 @@
     // The game's log: errors as console errors, the rest as plain lines.
     printErr: (t) => (/^(error|timberline): /.test(t) ? console.error(t) : console.log(t)),
     setStatus,
-    tqSyncStorage: syncStorage,
+    tqSyncStorage: () => syncStorage(true),  // the game, after a frame that committed
+    tqSyncing: () => syncing,
     tqFrameTimes: frameTimes,
+    tqStep: (n) => { frameBudget += n; },
+    // What the page knows of the device and its sound (the game and tests).
+    tqTouchScreen: touchScreen,
+    tqAudioContexts: audioContexts,
     preRun: [() => {
       const M = window.Module;
       M.FS.mkdir('/progress');
@@ -147,11 +216,17 @@
         if (err) {
           M.tqStorageRefused = true;
           notice('This browser does not keep data here: your progress lasts until the page closes.');
+        } else {
+          checkLastCopy();
         }
         M.removeRunDependency('progress');
       });
     }],
-    preMainLoop: () => { frameStart = performance.now(); },
+    preMainLoop: () => {
+      if (frameBudget <= 0) return false;  // held: this animation frame runs no game frame
+      frameBudget--;
+      frameStart = performance.now();
+    },
     postMainLoop: () => {
       const now = performance.now();
       if (frameTimes.length === 0) {

@@ -96,15 +96,13 @@ struct HuntScene {
             content::makeHuntTarget(engine, {x, map.sample(x, z), z}, rnd.range(0.f, 360.f),
                                     60.f);
         }
-        auto pine = content::pineMesh();
-        auto bark = render::Material::lit(Vec4(1.f));
         for (int i = 0; i < extraPines; ++i) {
             const float x = rnd.range(-78.f, 78.f), z = rnd.range(-78.f, 78.f);
             GameObject& t = engine.createObject("Pine");
             t.transform().setPosition({x, map.sample(x, z) - 0.2f, z});
             t.transform().setEulerAngles({0.f, rnd.range(0.f, 360.f), 0.f});
             t.transform().setLocalScale(Vec3(rnd.range(0.8f, 1.5f)));
-            t.addComponent<render::MeshRenderer>(pine, bark);
+            content::addTreeModel(engine, t, content::TreeKind::Pine);
         }
         // Settle, then let the first frames upload and the driver compile.
         for (int i = 0; i < 10; ++i) engine.step(kFrame);

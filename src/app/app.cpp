@@ -257,6 +257,9 @@ void Run::startEngine() {
         engine_->log().error("this browser refused to keep data (private mode or no room): "
                              "progress lasts until the page is closed");
     syncedCommits_ = store_->commits();
+    // A phone plays by touch from the start: its controls are up before the
+    // first finger, not after it.
+    if (web::touchScreen()) engine_->input().noteDevice(Input::Device::Touch);
 #endif
 }
 

@@ -131,6 +131,7 @@ constexpr Syntax kSyntax[] = {
     {"expect-active", Kind::ExpectActive, "WB"},
     {"expect-interactable", Kind::ExpectInteractable, "WB"},
     {"expect-label", Kind::ExpectLabel, "WQ"},
+    {"expect-in-safe-area", Kind::ExpectInSafeArea, "W"},
     {"expect-scene", Kind::ExpectScene, "W"},
     {"expect-log", Kind::ExpectLog, "Q"},
     {"expect-stat", Kind::ExpectStat, "SON"},
@@ -503,6 +504,7 @@ std::uint64_t ScriptRunner::execute(const ScriptCommand& c) {
         case Kind::ExpectActive:
         case Kind::ExpectInteractable:
         case Kind::ExpectLabel:
+        case Kind::ExpectInSafeArea:
             expectObject(c);
             break;
         case Kind::ExpectScene:
@@ -662,6 +664,21 @@ void ScriptRunner::expectObject(const ScriptCommand& c) {
                         (o->activeSelf() && !o->activeInHierarchy()
                              ? " (itself active, under a hidden parent)"
                              : ""));
+    } else if (c.kind == Kind::ExpectInSafeArea) {
+        // Laid out as drawn: a shown object, all of it inside the screen's
+        // safe area (a notch, rounded corners, the home bar).
+        ui::UiSystem& ui = ui::UiSystem::of(engine_);
+        const std::optional<ui::Rect> r = ui.screenRect(*o);
+        const ui::Rect safe = ui.safeRect();
+        const auto text = [](const ui::Rect& x) {
+            return formatNumber(x.min.x) + "," + formatNumber(x.min.y) + " to " +
+                   formatNumber(x.max().x) + "," + formatNumber(x.max().y);
+        };
+        if (!r)
+            fail(c, "found it not shown");
+        else if (r->min.x < safe.min.x || r->min.y < safe.min.y || r->max().x > safe.max().x ||
+                 r->max().y > safe.max().y)
+            fail(c, "found it at " + text(*r) + ", outside the safe area " + text(safe));
     } else if (c.kind == Kind::ExpectInteractable) {
         if (auto* b = o->getComponent<ui::Button>(); !b)
             fail(c, "found no button on " + inQuotes(c.name));
@@ -698,7 +715,7 @@ void ScriptRunner::expectLog(const ScriptCommand& c) {
         found += "; the last were:";
         for (std::size_t i = std::max(logMark_, lines.size() - std::min<std::size_t>(lines.size(), 3));
              i < lines.size(); ++i)
-            found += " " + inQuotes(lines[i].text);
+            found.append(" ").append(inQuotes(lines[i].text));
     }
     fail(c, found);
 }

@@ -78,6 +78,7 @@ struct ScriptCommand {
         ExpectActive,
         ExpectInteractable,
         ExpectLabel,
+        ExpectInSafeArea,
         ExpectScene,
         ExpectLog,
         ExpectStat,

@@ -94,7 +94,7 @@ void Autoplay::lookToward(const Vec3& eye, const Vec3& point, float dt, float& y
     input().addAxisDelta(axes::kMouseY, std::clamp(pitchError, -most, most) / k);
 }
 
-void Autoplay::update() {
+void Autoplay::lateUpdate() {
     if (!on_) return;
     Input& in = input();
     // 1. Presses last one frame: what went down last frame comes up now.

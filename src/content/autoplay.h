@@ -9,8 +9,6 @@
 // It lives on a persistent object and acts in the hunting and survival
 // scenes only; `enabled` false leaves every input alone.
 
-#include <cstdint>
-
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
@@ -36,7 +34,11 @@ class Autoplay : public Component {
     int shotsFired = 0;         // shots it has pressed fire for (tests)
 
   protected:
-    void update() override;
+    // It acts after every update of the frame, so that it reads the view the
+    // look has turned this frame whatever the order of the objects: its
+    // object outlives the scenes and comes before a later scene's own, and
+    // read before the look it would turn again by what is still to apply.
+    void lateUpdate() override;
 
   private:
     void releaseAll();
@@ -49,7 +51,6 @@ class Autoplay : public Component {
     bool aiming_ = false;
     float settled_ = 0.f;  // game seconds on target
     Ref<NpcAgent> target_;
-    std::uint64_t sceneFrame_ = 0;
 };
 
 }  // namespace tq::content

@@ -1,26 +1,19 @@
 #pragma once
-// Low-poly props the outdoor scenes share.
-
-#include <memory>
+// The tree, rock and bush models the outdoor scenes place.
 
 namespace tq {
 class Engine;
 class GameObject;
 }  // namespace tq
 
-namespace tq::render {
-class Mesh;
-}
-
 namespace tq::content {
 
-// A pine: trunk and two cones of needles, about 6 m tall, one mesh.
-std::shared_ptr<render::Mesh> pineMesh();
-
-enum class TreeKind { Pine, Birch };
-// Puts a tree model on `tree` (data/models/tree_<kind>.glb, and its _lod
-// version beyond 45 m); false, with nothing added, when the file cannot be
-// used (the caller keeps its own mesh).
+enum class TreeKind { Pine, Birch, SnowPine, DeadPine };
+// "tree_pine", "tree_birch", "tree_pine_snow", "tree_dead_pine".
+const char* treeModelName(TreeKind kind);
+// Puts a tree model on `tree` (data/models/<treeModelName>.glb, and its _lod
+// version beyond 45 m, in the shadow map too). False when the file cannot be
+// used: the loader's stand-in shows in its place, as for any model.
 bool addTreeModel(Engine& engine, GameObject& tree, TreeKind kind);
 // Puts a prop model ("rock_a", "bush_b", ...) on `object`; false as above.
 bool addPropModel(Engine& engine, GameObject& object, const char* model);

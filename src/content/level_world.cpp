@@ -1,5 +1,5 @@
 // Contents: [ground] height and colour; [sky] light by the time of day;
-// [trees] the vegetation's meshes and scatter; [water] pond, lake, river;
+// [trees] the vegetation's models and scatter; [water] pond, lake, river;
 // [weather] rain and snow round the view; [animals] the groups of an entry.
 #include "content/level_world.h"
 
@@ -76,6 +76,11 @@ float pitCut(const LevelEntry& e, float x, float z) {
     float cut = glm::mix(wallCut, rampCut, ramp);
     if (p.lake) cut += 1.6f * (1.f - glm::smoothstep(p.radius * 0.3f, p.radius * 0.45f, d));
     return cut;
+}
+
+// The ground kept open round an animal group: its ring and its patrol.
+float groupClear(const AnimalGroup& g) {
+    return g.route + g.spread * static_cast<float>(g.count) * 0.5f + 3.f;
 }
 
 float pondCut(const LevelEntry& e, float x, float z) {
@@ -161,6 +166,9 @@ Light3 lightAt(float hours) {
     return mix(night, dusk, glm::smoothstep(3.5f, 5.5f, hours));
 }
 
+// What the sun and the sky's ambient give a level ground, summed.
+Vec3 groundLight(const Light3& l) { return l.ambientSky + l.sun * l.sunIntensity; }
+
 void buildSky(Engine& e, const LevelEntry& entry, Transform& parent) {
     const LevelSky& sky = entry.sky;
     const Light3 l = lightAt(sky.timeOfDay);
@@ -190,46 +198,6 @@ void buildSky(Engine& e, const LevelEntry& entry, Transform& parent) {
 
 // --- [trees] ---------------------------------------------------------------
 
-Mat4 at(const Vec3& p) { return glm::translate(Mat4(1.f), p); }
-
-std::shared_ptr<render::Mesh> birchMesh() {
-    auto m = std::make_shared<render::Mesh>();
-    m->append(*render::meshes::cylinder(0.16f, 3.4f, 5), at({0, 1.7f, 0}), Vec4(0.90f, 0.89f, 0.84f, 1.f));
-    for (float y : {0.8f, 1.9f, 2.7f})
-        m->append(*render::meshes::cylinder(0.17f, 0.12f, 5), at({0, y, 0}), Vec4(0.15f, 0.14f, 0.13f, 1.f));
-    m->append(*render::meshes::sphere(1.3f, 6, 4), at({0, 4.1f, 0}), Vec4(0.50f, 0.66f, 0.26f, 1.f));
-    m->append(*render::meshes::sphere(0.9f, 6, 4), at({0.4f, 5.0f, 0.2f}), Vec4(0.58f, 0.72f, 0.30f, 1.f));
-    return m;
-}
-
-std::shared_ptr<render::Mesh> deadPineMesh() {
-    auto m = std::make_shared<render::Mesh>();
-    const Vec4 wood(0.42f, 0.38f, 0.34f, 1.f);
-    m->append(*render::meshes::cone(0.3f, 6.f, 5), at({0, 3.f, 0}), wood);
-    for (int i = 0; i < 4; ++i) {
-        const float y = 2.2f + 0.9f * static_cast<float>(i), a = 1.7f * static_cast<float>(i);
-        m->append(*render::meshes::box({1.6f - 0.3f * static_cast<float>(i), 0.08f, 0.08f}),
-                  at({0, y, 0}) * glm::rotate(Mat4(1.f), a, Vec3(0, 1, 0)), wood);
-    }
-    return m;
-}
-
-std::shared_ptr<render::Mesh> snowPineMesh() {
-    auto tree = std::make_shared<render::Mesh>();
-    tree->append(*pineMesh());
-    tree->append(*render::meshes::cone(0.8f, 1.2f, 6), at({0, 5.3f, 0}), Vec4(0.93f, 0.95f, 0.98f, 1.f));
-    tree->append(*render::meshes::cone(1.25f, 0.6f, 6), at({0, 4.0f, 0}), Vec4(0.90f, 0.93f, 0.97f, 1.f));
-    return tree;
-}
-
-std::shared_ptr<render::Mesh> bushMesh() {
-    auto m = std::make_shared<render::Mesh>();
-    m->append(*render::meshes::sphere(0.8f, 6, 4), at({0, 0.45f, 0}), Vec4(0.20f, 0.36f, 0.16f, 1.f));
-    m->append(*render::meshes::sphere(0.6f, 6, 4), at({0.6f, 0.35f, 0.2f}), Vec4(0.24f, 0.40f, 0.18f, 1.f));
-    m->append(*render::meshes::sphere(0.55f, 6, 4), at({-0.5f, 0.3f, -0.3f}), Vec4(0.18f, 0.33f, 0.15f, 1.f));
-    return m;
-}
-
 // True where nothing grows: the clearings, the start, the water, the pit's
 // floor, the ground round every animal group.
 bool keptClear(const LevelEntry& e, float x, float z, float margin) {
@@ -237,8 +205,7 @@ bool keptClear(const LevelEntry& e, float x, float z, float margin) {
         if (std::hypot(x - c.x, z - c.z) < c.radius + margin) return true;
     if (std::hypot(x - e.startX, z - e.startZ) < 9.f + margin) return true;
     for (const AnimalGroup& g : e.animals)
-        if (std::hypot(x - g.x, z - g.z) < g.route + g.spread * static_cast<float>(g.count) * 0.5f + 3.f)
-            return true;
+        if (std::hypot(x - g.x, z - g.z) < groupClear(g) + margin) return true;
     if (riverCut(e, x, z) > 0.05f || pondCut(e, x, z) > 0.05f) return true;
     if (e.terrain.pit.present &&
         std::hypot(x - e.terrain.pit.x, z - e.terrain.pit.z) < e.terrain.pit.radius + 8.f)
@@ -246,15 +213,37 @@ bool keptClear(const LevelEntry& e, float x, float z, float margin) {
     return false;
 }
 
+// The lowest ground under a footprint of `radius` round (x, z): a trunk or a
+// bush set there meets the ground on its downhill side too.
+float footHeight(const Heightmap& g, float x, float z, float radius) {
+    float y = g.sample(x, z);
+    for (int k = 0; k < 4; ++k) {
+        const float a = kTau * static_cast<float>(k) / 4.f;
+        y = std::min(y, g.sample(x + std::cos(a) * radius, z + std::sin(a) * radius));
+    }
+    return y;
+}
+
+TreeKind treeModel(TreeType t, bool snowy) {
+    switch (t) {
+        case TreeType::Birch: return TreeKind::Birch;
+        case TreeType::DeadPine: return TreeKind::DeadPine;
+        case TreeType::Pine: break;
+    }
+    return snowy ? TreeKind::SnowPine : TreeKind::Pine;
+}
+
+const char* treeName(TreeType t) {
+    return t == TreeType::Birch ? "Birch" : t == TreeType::DeadPine ? "DeadPine" : "Pine";
+}
+
 void buildVegetation(Engine& e, const LevelEntry& entry, const Heightmap& ground, Transform& parent) {
     const LevelVegetation& v = entry.vegetation;
     const bool snowy = entry.terrain.snowLine >= 0.f;
-    auto bark = Material::lit(Vec4(1.f));
-    std::shared_ptr<render::Mesh> kinds[3] = {snowy ? snowPineMesh() : pineMesh(), birchMesh(),
-                                              deadPineMesh()};
     Random layout(entry.terrain.seed * 2654435761u + 17u);  // the same place every run
     const float half = entry.terrain.size * 0.5f - 4.f;
     GameObject& forest = e.createObject("Forest", &parent);
+    std::vector<Vec2> trees;
     for (int placed = 0, tries = 0; placed < v.trees && tries < v.trees * 20; ++tries) {
         const float x = layout.range(-half, half), z = layout.range(-half, half);
         if (keptClear(entry, x, z, 0.f)) continue;
@@ -262,53 +251,80 @@ void buildVegetation(Engine& e, const LevelEntry& entry, const Heightmap& ground
                                                                static_cast<float>(v.kinds.size()))];
         const float y = ground.sample(x, z);
         const bool aboveSnow = snowy && y > entry.terrain.snowLine + 6.f;
-        GameObject& t = e.createObject(kind == TreeType::Birch ? "Birch" : "Pine", &forest.transform());
-        t.transform().setPosition({x, y - 0.2f, z});
-        t.transform().setEulerAngles({0.f, layout.range(0.f, 360.f), 0.f});
-        t.transform().setLocalScale(Vec3(layout.range(0.8f, 1.5f) * (aboveSnow ? 0.8f : 1.f)));
-        // The shipped tree models where they serve; snowy pines and dead
-        // ones are our own meshes.
-        const bool model = kind == TreeType::Birch ? addTreeModel(e, t, TreeKind::Birch)
-                           : kind == TreeType::Pine && !snowy ? addTreeModel(e, t, TreeKind::Pine)
-                                                              : false;
-        if (!model) t.addComponent<MeshRenderer>(kinds[static_cast<int>(kind)], bark);
+        const float yaw = layout.range(0.f, 360.f);
+        const float scale = layout.range(0.8f, 1.5f) * (aboveSnow ? 0.8f : 1.f);
+        GameObject& t = e.createObject(treeName(kind), &forest.transform());
+        t.transform().setPosition({x, footHeight(ground, x, z, 0.35f * scale) - 0.15f, z});
+        t.transform().setEulerAngles({0.f, yaw, 0.f});
+        t.transform().setLocalScale(Vec3(scale));
+        addTreeModel(e, t, treeModel(kind, snowy));
         CapsuleCollider& trunk = t.addComponent<CapsuleCollider>();
         trunk.setStatic(true);
         trunk.setRadius(0.3f);
         trunk.setHeight(4.f);
         trunk.setCenter({0.f, 2.f, 0.f});
+        trees.emplace_back(x, z);
         ++placed;
     }
-    // Bushes hide a crouching hunter (and an animal) but stop nothing.
-    auto bush = bushMesh();
-    for (int placed = 0, tries = 0; placed < v.bushes && tries < v.bushes * 20; ++tries) {
-        const float x = layout.range(-half, half), z = layout.range(-half, half);
-        if (keptClear(entry, x, z, -4.f) || std::hypot(x - entry.startX, z - entry.startZ) < 5.f)
-            continue;
-        GameObject& b = e.createObject("Bush", &forest.transform());
-        b.transform().setPosition({x, ground.sample(x, z) - 0.1f, z});
-        b.transform().setEulerAngles({0.f, layout.range(0.f, 360.f), 0.f});
-        b.transform().setLocalScale(Vec3(layout.range(0.7f, 1.3f)));
-        if (!addPropModel(e, b, placed % 2 ? "bush_b" : "bush_a"))
-            b.addComponent<MeshRenderer>(bush, bark).castShadows = false;
-        ++placed;
-    }
-    auto rock = render::meshes::sphere(1.f, 6, 4);
-    auto stone = Material::lit(rgb(entry.terrain.rock) * 1.1f);
+    // Boulders: out of the clearings' middles and off the start. They stop
+    // bodies and shots, so they follow the trees in the layout's stream and
+    // the bushes draw from their own: how the bushes are laid out never
+    // moves one. (A rock's model sits a third of its height in the ground.)
+    Random& stones = layout;
+    static const char* const kRocks[] = {"rock_a", "rock_b", "rock_c"};
     for (int placed = 0, tries = 0; placed < v.rocks && tries < v.rocks * 30; ++tries) {
-        const float x = layout.range(-half, half), z = layout.range(-half, half);
+        const float x = stones.range(-half, half), z = stones.range(-half, half);
         if (std::hypot(x - entry.startX, z - entry.startZ) < 8.f || keptClear(entry, x, z, -6.f))
             continue;
         GameObject& r = e.createObject("Rock", &forest.transform());
-        const float s = layout.range(0.7f, 1.8f);
+        const float s = stones.range(0.7f, 1.8f);
         r.transform().setPosition({x, ground.sample(x, z), z});
         r.transform().setLocalScale({1.6f * s, 0.9f * s, 1.2f * s});
-        r.transform().setEulerAngles({0.f, layout.range(0.f, 360.f), 0.f});
-        static const char* const kRocks[] = {"rock_a", "rock_b", "rock_c"};
-        if (!addPropModel(e, r, kRocks[placed % 3])) r.addComponent<MeshRenderer>(rock, stone);
+        r.transform().setEulerAngles({0.f, stones.range(0.f, 360.f), 0.f});
+        addPropModel(e, r, kRocks[placed % 3]);
         SphereCollider& c = r.addComponent<SphereCollider>();
         c.setStatic(true);
         c.setRadius(1.f);
+        ++placed;
+    }
+    // Bushes hide a crouching hunter (and an animal) but stop nothing. Most
+    // are undergrowth at the foot of the trees; the rest line the rims of
+    // the clearings and of the ground the animals keep, the cover a hunter
+    // stalks along. A level without trees or open ground scatters them.
+    Random shrubs(entry.terrain.seed * 2246822519u + 3u);
+    std::vector<Vec3> rims;  // x, z, radius
+    for (const Clearing& c : v.clearings) rims.emplace_back(c.x, c.z, c.radius);
+    for (const AnimalGroup& g : entry.animals) rims.emplace_back(g.x, g.z, groupClear(g));
+    for (int placed = 0, tries = 0; placed < v.bushes && tries < v.bushes * 20; ++tries) {
+        float x = 0.f, z = 0.f;
+        const float pick = shrubs.range(0.f, 1.f);
+        if (!trees.empty() && (pick < 0.6f || rims.empty())) {
+            const Vec2 t = trees[std::min(trees.size() - 1,
+                                          static_cast<std::size_t>(shrubs.range(0.f, 1.f) *
+                                                                   static_cast<float>(trees.size())))];
+            const float a = shrubs.range(0.f, kTau), d = shrubs.range(1.4f, 3.4f);
+            x = t.x + std::cos(a) * d;
+            z = t.y + std::sin(a) * d;
+        } else if (!rims.empty()) {
+            const Vec3 c = rims[std::min(rims.size() - 1, static_cast<std::size_t>(
+                                                              shrubs.range(0.f, 1.f) *
+                                                              static_cast<float>(rims.size())))];
+            const float a = shrubs.range(0.f, kTau), d = c.z + shrubs.range(-1.f, 4.f);
+            x = c.x + std::cos(a) * d;
+            z = c.y + std::sin(a) * d;
+        } else {
+            x = shrubs.range(-half, half);
+            z = shrubs.range(-half, half);
+        }
+        if (std::abs(x) > half || std::abs(z) > half || keptClear(entry, x, z, -4.f) ||
+            std::hypot(x - entry.startX, z - entry.startZ) < 5.f)
+            continue;
+        GameObject& b = e.createObject("Bush", &forest.transform());
+        const float s = shrubs.range(0.7f, 1.3f);
+        b.transform().setPosition({x, footHeight(ground, x, z, 0.6f * s) - 0.1f, z});
+        b.transform().setEulerAngles({0.f, shrubs.range(0.f, 360.f), 0.f});
+        b.transform().setLocalScale(Vec3(s));
+        addPropModel(e, b, placed % 2 ? "bush_b" : "bush_a");
         ++placed;
     }
 }
@@ -367,6 +383,8 @@ void buildLake(Engine& e, const LevelEntry& entry, const Heightmap& ground) {
 
 // --- [weather] -------------------------------------------------------------
 
+Mat4 at(const Vec3& p) { return glm::translate(Mat4(1.f), p); }
+
 // Falling rain or snow in a box that travels with the main camera: a fixed
 // mesh of streaks or flakes, dropped and wrapped as a whole, two boxes one
 // above the other so the fall never shows a seam.
@@ -415,6 +433,11 @@ void buildWeather(Engine& e, const LevelEntry& entry, Transform& parent) {
 }
 
 }  // namespace
+
+Vec3 levelLightTint(const LevelEntry& entry) {
+    const Vec3 noon = groundLight(lightAt(12.f));
+    return glm::clamp(groundLight(lightAt(entry.sky.timeOfDay)) / noon, Vec3(0.f), Vec3(1.f));
+}
 
 void buildLevelPlace(Engine& e, const LevelEntry& entry, const Heightmap& ground, Transform& parent) {
     buildSky(e, entry, parent);

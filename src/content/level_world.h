@@ -26,6 +26,10 @@ Heightmap levelGround(const LevelEntry& entry);
 // terrain mesh and the minimap.
 Vec4 levelGroundColor(const LevelEntry& entry, const Vec3& centre, const Vec3& normal);
 
+// How the entry's time of day lights the ground against noon's light, per
+// channel (1: noon; dusk warm and lower, night dim and blue).
+Vec3 levelLightTint(const LevelEntry& entry);
+
 // The place: sky, sun, fog, terrain, vegetation, water and weather, all
 // under `parent` (the level's Maps[N] object).
 void buildLevelPlace(Engine& engine, const LevelEntry& entry, const Heightmap& ground,

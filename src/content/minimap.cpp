@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "content/animals.h"
@@ -29,6 +30,8 @@ void put(Image& img, int x, int y, const Vec4& c) {
             static_cast<std::uint8_t>(std::clamp(c[k], 0.f, 1.f) * 255.f + 0.5f);
 }
 }  // namespace
+
+Vec3 minimapTint(const LevelEntry& entry) { return Vec3(0.3f) + 0.7f * levelLightTint(entry); }
 
 std::shared_ptr<Image> minimapPicture(const LevelEntry& entry, const Heightmap& g,
                                       const GameObject* place, int pixels) {
@@ -75,16 +78,26 @@ std::shared_ptr<Image> minimapPicture(const LevelEntry& entry, const Heightmap& 
         for (const auto& o : place->transform().children()) {
             for (const auto& t : o->children()) {
                 const std::string& name = t->gameObject().name();
-                if (name != "Pine" && name != "Birch") continue;
+                if (name != "Pine" && name != "Birch" && name != "DeadPine") continue;
                 const Vec3 p = t->position();
                 const int cx = static_cast<int>((p.x - g.origin.x) / step);
                 const int cy = static_cast<int>((g.origin.z + size - p.z) / step);
-                const Vec4 dark = name == "Birch" ? Vec4(0.30f, 0.42f, 0.16f, 1.f) : Vec4(0.08f, 0.20f, 0.10f, 1.f);
+                const Vec4 dark = name == "Birch"      ? Vec4(0.30f, 0.42f, 0.16f, 1.f)
+                                  : name == "DeadPine" ? Vec4(0.26f, 0.23f, 0.20f, 1.f)
+                                                       : Vec4(0.08f, 0.20f, 0.10f, 1.f);
                 for (int oy = -1; oy <= 1; ++oy)
                     for (int ox = -1; ox <= 1; ++ox)
                         if (ox * ox + oy * oy < 2) put(*img, cx + ox, cy + oy, dark);
             }
         }
+    // The level's light: dusk warms and dims the picture, night darkens it
+    // and turns it blue, never so far that the ground stops reading. The
+    // markers drawn over it keep their own colours, so they stand out more.
+    const Vec3 tint = minimapTint(entry);
+    for (std::size_t i = 0; i < img->rgba.size(); i += 4)
+        for (std::size_t k = 0; k < 3; ++k)
+            img->rgba[i + k] = static_cast<std::uint8_t>(
+                std::lround(static_cast<float>(img->rgba[i + k]) * tint[static_cast<int>(k)]));
     img->version = 1;
     return img;
 }

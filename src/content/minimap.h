@@ -1,7 +1,8 @@
 #pragma once
 // The live minimap of a level: a top-down picture of its ground, water and
 // trees, with the player (and which way he looks) and every animal still
-// alive moved over it each frame. Predators show red, prey pale.
+// alive moved over it each frame. Predators show red, prey pale; the
+// picture is dimmed by the level's light, the markers are not.
 
 #include <cstddef>
 #include <memory>
@@ -24,8 +25,11 @@ class RectTransform;
 
 namespace tq::content {
 
-// The picture: `pixels` square, north (+z) up. Trees are the objects named
-// "Pine" or "Birch" under `place`.
+// How the level's light colours the picture (1: noon's full colour).
+Vec3 minimapTint(const LevelEntry& entry);
+
+// The picture: `pixels` square, north (+z) up, in the level's light. Trees
+// are the objects named "Pine", "Birch" or "DeadPine" under `place`.
 std::shared_ptr<Image> minimapPicture(const LevelEntry& entry, const Heightmap& ground,
                                       const GameObject* place, int pixels);
 

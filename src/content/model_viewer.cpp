@@ -24,7 +24,8 @@ const char* const kClips[] = {"Idle", "Graze", "Walk", "Run", "Attack", "Dead", 
 const char* const kProps[] = {
     "weapon_pistol", "weapon_knife", "weapon_mp5", "weapon_pump_shotgun", "weapon_double_shotgun",
     "weapon_ak47", "weapon_m4", "weapon_hunting_rifle", "weapon_sniper", "hands",
-    "tree_pine", "tree_pine_lod", "tree_birch", "tree_birch_lod", "rock_a", "rock_b", "rock_c",
+    "tree_pine", "tree_pine_lod", "tree_birch", "tree_birch_lod", "tree_pine_snow",
+    "tree_pine_snow_lod", "tree_dead_pine", "tree_dead_pine_lod", "rock_a", "rock_b", "rock_c",
     "bush_a", "bush_b"};
 
 struct Stop {

@@ -102,14 +102,14 @@ void buildWorld(Engine& e) {
     solid(e, "Water", render::meshes::plane(26.f, 26.f), water, Vec3(8.f, -3.2f, 18.f)).setLayer(4);
 
     // Pines on the gentler ground, out of the water.
-    auto pine = pineMesh();
-    auto bark = Material::lit(Vec4(1.f));
     Random& rnd = e.random();
     for (int placed = 0, tries = 0; placed < 70 && tries < 600; ++tries) {
         float x = rnd.range(-55.f, 55.f), z = rnd.range(-25.f, 58.f);
         float y = ground.sample(x, z);
         if (y < -2.f || (std::abs(x) < 6.f && z < -10.f)) continue;  // keep the view open
-        GameObject& t = solid(e, "Pine", pine, bark, Vec3(x, y - 0.2f, z));
+        GameObject& t = e.createObject("Pine");
+        t.transform().setPosition(Vec3(x, y - 0.2f, z));
+        addTreeModel(e, t, TreeKind::Pine);
         t.transform().setEulerAngles(Vec3(0.f, rnd.range(0.f, 360.f), 0.f));
         t.transform().setLocalScale(Vec3(rnd.range(0.8f, 1.5f)));
         ++placed;

@@ -21,7 +21,9 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
 
 namespace tq::app {
 namespace {
@@ -374,6 +376,23 @@ TEST_F(ScriptFixture, FirstFailedExpectationStopsWithLineCommandAndFinding) {
         EXPECT_EQ(r.state, ScriptRunner::State::Failed);
         EXPECT_NE(r.failure.find(c.failure), std::string::npos) << r.failure;
     }
+}
+
+TEST_F(ScriptFixture, InSafeAreaHoldsTheShownRectToTheInsets) {
+    ui::UiSystem& ui = ui::UiSystem::of(engine);
+    ui.setScreenSize(1000, 500);
+    ui.setSafeArea({40, 0, 60, 20});
+    // A 100-unit square on the right edge, and one pushed half over it.
+    auto& rt = engine.find("buyMp5")->addComponent<ui::RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(1.f, 0.5f);
+    rt.sizeDelta = Vec2(100.f);
+    EXPECT_EQ(run("expect-in-safe-area buyMp5").state, ScriptRunner::State::Finished);
+    rt.anchoredPosition.x = 50.f;
+    Result out = run("expect-in-safe-area buyMp5");
+    EXPECT_EQ(out.state, ScriptRunner::State::Failed);
+    EXPECT_NE(out.failure.find("outside the safe area 40,0 to 940,480"), std::string::npos) << out.failure;
+    Result hidden = run("expect-in-safe-area cointext");
+    EXPECT_NE(hidden.failure.find("found it not shown"), std::string::npos) << hidden.failure;
 }
 
 TEST_F(ScriptFixture, ClickOnAHiddenOrGreyedButtonFailsWithTheReason) {

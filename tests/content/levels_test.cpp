@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "ai/ai.h"
 #include "content/animals.h"
 #include "content/level_data.h"
+#include "content/level_world.h"
 #include "content/mission_scenes.h"
 #include "content/minimap.h"
 #include "content/scenes.h"
@@ -20,6 +22,9 @@
 #include "platform/kit/npc_roster.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_world.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "progress/mission/hunt_mission.h"
 
@@ -234,8 +239,161 @@ TEST_P(Place, BuildsItsEntryWithEveryAnimalOnTheMeshAndAnObjectiveNamingThem) {
     EXPECT_EQ(map->shownMarkers(), roster->count());
 }
 
+// The vegetation the entry asks for, all of it from the tree, bush and rock
+// models (trees with their far versions), standing on the ground: a trunk
+// or a bush meets it on its downhill side too, a rock sits down into it.
+// Bushes are undergrowth at a tree's foot or cover along the rim of a
+// clearing or of the ground an animal group keeps.
+TEST_P(Place, GrowsItsVegetationFromTheModelsOnTheGround) {
+    const int level = GetParam();
+    const LevelEntry& entry = levelEntry(level);
+    ASSERT_TRUE(engine.loadSceneNow(5));
+    auto* hunt = engine.findObjectOfType<InGameManager>();
+    ASSERT_NE(hunt, nullptr);
+    GameObject* place = hunt->Maps[static_cast<std::size_t>(level)].get();
+    ASSERT_NE(place, nullptr);
+    const Transform* forest = nullptr;
+    for (const Transform* c : place->transform().children())
+        if (c->gameObject().name() == "Forest") forest = c;
+    ASSERT_NE(forest, nullptr);
+    const Heightmap ground = levelGround(entry);
+    auto lowest = [&](const Vec3& at, float radius) {
+        float y = ground.sample(at.x, at.z);
+        for (int k = 0; k < 8; ++k) {
+            const float a = 0.785398f * static_cast<float>(k);
+            y = std::min(y, ground.sample(at.x + std::cos(a) * radius, at.z + std::sin(a) * radius));
+        }
+        return y;
+    };
+    std::vector<Vec3> trees;
+    std::vector<const Transform*> bushes;
+    int rocks = 0;
+    for (const Transform* t : forest->children()) {
+        const std::string& name = t->gameObject().name();
+        const auto* r = t->gameObject().getComponent<render::MeshRenderer>();
+        ASSERT_TRUE(r && r->mesh) << name;
+        const render::Bounds b = r->worldBounds();
+        const float s = t->localScale().x;
+        const Vec3 at = t->position();
+        if (name == "Pine" || name == "Birch" || name == "DeadPine") {
+            trees.push_back(at);
+            EXPECT_TRUE(r->lodMesh) << name << " has no far version";
+            EXPECT_GT(b.size().y, 3.f) << name << " is no tree (a stand-in?)";
+            EXPECT_LE(b.min.y, lowest(at, 0.3f * s) + 0.01f) << name << " floats at " << at.x << "," << at.z;
+        } else if (name == "Bush") {
+            bushes.push_back(t);
+            EXPECT_LE(b.min.y, lowest(at, 0.5f * s) + 0.01f) << "a bush floats at " << at.x << "," << at.z;
+        } else if (name == "Rock") {
+            ++rocks;
+            EXPECT_LT(b.min.y, ground.sample(at.x, at.z) - 0.1f) << "a rock floats at " << at.x << "," << at.z;
+        } else {
+            ADD_FAILURE() << "unexpected " << name;
+        }
+    }
+    EXPECT_EQ(static_cast<int>(trees.size()), entry.vegetation.trees);
+    EXPECT_EQ(static_cast<int>(bushes.size()), entry.vegetation.bushes);
+    EXPECT_EQ(rocks, entry.vegetation.rocks);
+    for (const Transform* bush : bushes) {
+        const Vec3 at = bush->position();
+        bool undergrowth = false, cover = false;
+        for (const Vec3& t : trees) undergrowth = undergrowth || std::hypot(at.x - t.x, at.z - t.z) < 3.5f;
+        for (const Clearing& c : entry.vegetation.clearings) {
+            const float d = std::hypot(at.x - c.x, at.z - c.z);
+            cover = cover || (d > c.radius - 4.f && d < c.radius + 4.5f);
+        }
+        for (const AnimalGroup& g : entry.animals) {
+            const float rim = g.route + g.spread * static_cast<float>(g.count) * 0.5f + 3.f;
+            const float d = std::hypot(at.x - g.x, at.z - g.z);
+            cover = cover || (d > rim - 4.f && d < rim + 4.5f);
+        }
+        EXPECT_TRUE(undergrowth || cover) << "a bush stands alone at " << at.x << "," << at.z;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Entries, Place, ::testing::Range(0, kLevelEntries),
                          [](const auto& p) { return "level" + std::to_string(p.param); });
+
+
+// --- the minimap in the level's light -------------------------------------------
+
+namespace minimap_light {
+
+// Relative luminance of an sRGB colour (0..1 a channel), and the contrast
+// ratio of two such luminances (1: none, 21: black on white).
+float luminance(const Vec3& srgb) {
+    auto lin = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(srgb.r) + 0.7152f * lin(srgb.g) + 0.0722f * lin(srgb.b);
+}
+float contrast(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+
+// The picture's mean colour.
+Vec3 meanColour(const Image& img) {
+    Vec3 sum(0.f);
+    for (std::size_t i = 0; i < img.rgba.size(); i += 4)
+        sum += Vec3(img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]) / 255.f;
+    return sum / static_cast<float>(img.rgba.size() / 4);
+}
+
+Vec3 pictureAt(const LevelEntry& level, float hours) {
+    LevelEntry e = level;
+    e.sky.timeOfDay = hours;
+    return meanColour(*minimapPicture(e, levelGround(e), nullptr, 64));
+}
+
+}  // namespace minimap_light
+
+// The same ground at noon, at dusk and at night: the picture dims with the
+// light and dusk warms it, but the ground still reads at night.
+TEST(MinimapLight, DimsWithTheLevelsTimeOfDay) {
+    using namespace minimap_light;
+    const LevelEntry& meadow = levelEntry(1);
+    const Vec3 noon = pictureAt(meadow, 12.f), dusk = pictureAt(meadow, 19.2f),
+               night = pictureAt(meadow, 23.f), dawn = pictureAt(meadow, 7.f);
+    EXPECT_LT(luminance(dusk), luminance(noon));
+    EXPECT_LT(luminance(night), 0.5f * luminance(noon));
+    EXPECT_LT(luminance(night), luminance(dusk));
+    EXPECT_GT(luminance(night), 0.05f * luminance(noon)) << "the ground no longer reads";
+    EXPECT_GT(luminance(dawn), luminance(night));
+    EXPECT_GT(dusk.r / dusk.b, noon.r / noon.b) << "dusk is warmer";
+    EXPECT_LT(night.r / night.b, noon.r / noon.b) << "night is bluer";
+}
+
+// A night level's live minimap: its ground darker than the same level's at
+// noon, and every marker over it (the player, his facing, each animal) at
+// least as far from the ground's brightness as it would be by day.
+TEST(MinimapLight, ANightLevelsMarkersKeepTheirContrast) {
+    using namespace minimap_light;
+    constexpr int kNight = 10;
+    const LevelEntry& entry = levelEntry(kNight);
+    ASSERT_GE(entry.sky.timeOfDay, 21.f) << "level " << kNight << " is no longer a night level";
+    Engine engine{21};
+    registerScenes(engine);
+    createPersistentObjects(engine);
+    LockManagerManager::Levels = kNight;
+    ASSERT_TRUE(engine.loadSceneNow(5));
+    for (int i = 0; i < 30; ++i) engine.step(1.0 / 60.0);
+    LockManagerManager::Levels = 0;
+    auto* map = engine.findObjectOfType<Minimap>();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->markerParent);
+    auto* picture = map->markerParent->getComponent<ui::Image>();
+    ASSERT_TRUE(picture && picture->texture);
+    const float night = luminance(meanColour(*picture->texture));
+    const float noon = luminance(pictureAt(entry, 12.f));
+    EXPECT_LT(night, 0.5f * noon);
+    std::vector<std::pair<std::string, Vec4>> markers;
+    for (const auto& m : map->markers)
+        if (m && m->activeSelf()) markers.emplace_back(m->name(), m->getComponent<ui::Image>()->color);
+    ASSERT_EQ(markers.size(), static_cast<std::size_t>(entry.animalCount()));
+    ASSERT_TRUE(map->you);
+    markers.emplace_back("You", map->you->gameObject().getComponent<ui::Image>()->color);
+    for (const auto& f : map->facing) markers.emplace_back("Facing", f->gameObject().getComponent<ui::Image>()->color);
+    for (const auto& [name, colour] : markers) {
+        const float l = luminance(Vec3(colour));
+        EXPECT_GE(contrast(l, night), contrast(l, noon)) << name;
+        EXPECT_GE(contrast(l, night), 3.f) << name;
+    }
+}
 
 }  // namespace
 }  // namespace tq::test

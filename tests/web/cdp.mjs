@@ -48,14 +48,15 @@ export async function serve(routes, extra = new Map()) {
 
 export class Browser {
   // A phone: 915x412 CSS pixels at 2.625 device pixels each, touch only.
-  static async launch({ width = 915, height = 412, scale = 2.625, extraArgs = [] } = {}) {
+  // `autoplay: false` keeps the browser's own rule: no sound before a tap.
+  static async launch({ width = 915, height = 412, scale = 2.625, autoplay = true, extraArgs = [] } = {}) {
     const profile = mkdtempSync(join(tmpdir(), 'tq-chromium-'));
     const args = [
       '--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
       '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--disable-extensions',
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-      '--autoplay-policy=no-user-gesture-required', '--mute-audio',
+      ...(autoplay ? ['--autoplay-policy=no-user-gesture-required'] : []), '--mute-audio',
       `--user-data-dir=${profile}`, '--remote-debugging-pipe',
       `--window-size=${width},${height}`, ...extraArgs,
     ];
@@ -73,9 +74,8 @@ export class Browser {
     await b.page('Runtime.enable');
     await b.page('Page.enable');
     await b.page('Log.enable');
-    await b.page('Emulation.setDeviceMetricsOverride',
-                 { width, height, deviceScaleFactor: scale, mobile: true,
-                   screenOrientation: { type: 'landscapePrimary', angle: 90 } });
+    b.metrics = { width, height, deviceScaleFactor: scale, mobile: true };
+    await b.orient(true);
     await b.page('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
     await b.page('Emulation.setEmitTouchEventsForMouse', { enabled: false });
     return b;
@@ -136,6 +136,25 @@ export class Browser {
     const r = await this.page('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
     if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.text}`);
     return r.result.value;
+  }
+
+  // The phone turned: landscape, or upright (its sides swapped).
+  orient(landscape) {
+    const { width, height } = this.metrics;
+    const [w, h] = [Math.max(width, height), Math.min(width, height)];
+    return this.page('Emulation.setDeviceMetricsOverride', {
+      ...this.metrics, width: landscape ? w : h, height: landscape ? h : w,
+      screenOrientation: landscape ? { type: 'landscapePrimary', angle: 90 } : { type: 'portraitPrimary', angle: 0 } });
+  }
+
+  // Script run in every page before its own (stubs, holds); its id.
+  async addScript(source) {
+    const { identifier } = await this.page('Page.addScriptToEvaluateOnNewDocument', { source });
+    return identifier;
+  }
+
+  removeScript(identifier) {
+    return this.page('Page.removeScriptToEvaluateOnNewDocument', { identifier });
   }
 
   async goto(url) {

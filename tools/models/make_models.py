@@ -1,6 +1,7 @@
 # Makes every model under data/models/ from scratch: the six species (rigged,
-# seven clips each), the nine weapons, the player's hands, trees with their
-# distant versions, rocks and bushes. Run headless by scripts/make-models.sh:
+# seven clips each), the nine weapons, the player's hands, trees (pine, birch,
+# snowy pine, dead pine) with their distant versions, rocks and bushes. Run
+# headless by scripts/make-models.sh:
 #
 #   blender -b --factory-startup -P tools/models/make_models.py -- OUTDIR
 #
@@ -738,9 +739,10 @@ def hands():
 
 def tree(kind, lod):
     p = Parts()
-    rnd = random.Random(7 if kind == 'pine' else 11)
-    if kind == 'pine':
+    rnd = random.Random({'pine': 7, 'pine_snow': 7, 'birch': 11}.get(kind, 13))
+    if kind in ('pine', 'pine_snow'):
         bark, needles, tips = rgb('#5a3e2b'), rgb('#2f5a32'), rgb('#3f6e3a')
+        snow, snow2 = rgb('#eef2f7'), rgb('#dde5ef')
         sides = 7 if not lod else 5
         p.tube((0, 0, 0), (0, 0, 2.4), 0.24, 0.17, bark, 't', sides)
         tiers = [(1.7, 1.6, 2.2), (1.35, 2.9, 2.0), (1.0, 4.0, 1.8), (0.6, 5.0, 1.4)]
@@ -748,8 +750,30 @@ def tree(kind, lod):
             tiers = [(1.6, 1.7, 3.2), (0.9, 3.8, 2.6)]
         for i, (r, z, h) in enumerate(tiers):
             col = needles if i % 2 == 0 else tips
-            p.cone((0, 0, z), (rnd.uniform(-0.05, 0.05), rnd.uniform(-0.05, 0.05), z + h), r, col, 't',
-                   sides + (1 if not lod else 0))
+            tip = (rnd.uniform(-0.05, 0.05), rnd.uniform(-0.05, 0.05), z + h)
+            p.cone((0, 0, z), tip, r, col, 't', sides + (1 if not lod else 0))
+            if kind == 'pine_snow':
+                # Snow lies on each tier above a green skirt (what the tier
+                # above leaves showing is mostly white), a little proud of the
+                # needles so it never flickers through them.
+                k = 0.2
+                p.cone((0, 0, z + h * k), (tip[0], tip[1], tip[2] + 0.06), r * (1.0 - k) + 0.08,
+                       snow if i % 2 == 0 else snow2, 't', sides + (1 if not lod else 0))
+    elif kind == 'dead_pine':  # a grey snag: bare trunk, broken branches
+        wood, dark = rgb('#9a9086'), rgb('#6f665d')  # weathered silver-grey
+        sides = 6 if not lod else 4
+        p.tube((0, 0, 0), (0.04, -0.03, 6.4), 0.27, 0.04, wood, 't', sides)
+        p.tube((0, 0, 0), (0, 0, 0.5), 0.34, 0.27, dark, 't', sides)  # the root flare
+        # The far version keeps every branch (its outline is what shows from
+        # afar), each a thinner prism.
+        branches = 7
+        for i in range(branches):
+            z = 2.0 + i * (3.6 / branches)
+            a = rnd.uniform(0, 2 * math.pi) + i * 2.4
+            length = (2.3 - i * (1.5 / branches)) * rnd.uniform(0.8, 1.1)
+            end = (math.cos(a) * length, math.sin(a) * length, z + length * rnd.uniform(0.1, 0.45))
+            p.tube((0, 0, z), end, 0.07 if not lod else 0.09, 0.02, dark if i % 2 else wood, 't',
+                   4 if not lod else 3)
     else:  # birch: a white trunk with dark marks and round light crowns
         bark, mark, leaves, leaves2 = rgb('#e8e4da'), rgb('#2b2a28'), rgb('#7aa63f'), rgb('#98b84a')
         sides = 6 if not lod else 4
@@ -844,7 +868,7 @@ def main():
         clear()
         hands()
         export(os.path.join(out, 'hands.glb'), False)
-    for kind in ('pine', 'birch'):
+    for kind in ('pine', 'birch', 'pine_snow', 'dead_pine'):
         for lod in (False, True):
             name = 'tree_%s%s' % (kind, '_lod' if lod else '')
             if wanted(name):

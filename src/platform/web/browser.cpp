@@ -10,10 +10,13 @@ EM_JS(void, tqSyncStorage, (), {
     if (Module.tqSyncStorage) Module.tqSyncStorage();
 });
 EM_JS(int, tqStorageRefused, (), { return Module.tqStorageRefused ? 1 : 0; });
+EM_JS(int, tqTouchScreen, (), { return Module.tqTouchScreen ? 1 : 0; });
 }  // namespace
 
 void syncStorage() { tqSyncStorage(); }
 
 bool storagePersists() { return tqStorageRefused() == 0; }
+
+bool touchScreen() { return tqTouchScreen() != 0; }
 
 }  // namespace tq::web

@@ -16,4 +16,8 @@ void syncStorage();
 // then live in memory only, until the page closes.
 bool storagePersists();
 
+// True on a touch screen (a phone's coarse pointer, a laptop's touch panel):
+// the on-screen controls are shown before the first finger comes down.
+bool touchScreen();
+
 }  // namespace tq::web
