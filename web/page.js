@@ -92,7 +92,7 @@
   const inset = (side) => Math.round((parseFloat(safe['padding' + side]) || 0) * dpr);
   const insets = ['Left', 'Top', 'Right', 'Bottom'].map(inset);
   if (insets.some((v) => v > 0)) args.push('--safe-area', insets.join(','));
-  for (const key of ['seed', 'dt', 'scene']) {
+  for (const key of ['seed', 'dt', 'scene', 'level', 'time-frames']) {
     if (params.has(key)) args.push('--' + key, params.get(key));
   }
   // Frames without drawing or sound, as the command line's --headless (benchmarks).

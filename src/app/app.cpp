@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -168,6 +169,7 @@ class Run {
 
   private:
     void playOneFrame(double realDt);
+    void timeFrames();  // --time-frames, once
     void pollDevices();
     // The scene as it stands, drawn now when frames are drawn only for captures.
     void drawIfOnDemand();
@@ -193,6 +195,7 @@ class Run {
     double fixedDt_ = 0.0;  // 0: real time
     std::uint64_t scriptFrames_ = 0;  // frames to run before the script's next command
     double sinceStats_ = 0.0;         // real seconds since the last --stats line
+    bool timed_ = false;              // the --time-frames batch has run
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
     std::uint64_t syncedCommits_ = 0;  // the store's commits already copied (browser)
 };
@@ -413,6 +416,7 @@ std::optional<int> Run::loopOnce() {
             return 1;
         }
         if (runner_->state() == ScriptRunner::State::Quit) return 0;
+        if (runner_->state() == ScriptRunner::State::Finished) timeFrames();
 #if defined(__EMSCRIPTEN__)
         // The page's automation reads the console for this line.
         if (runner_->state() == ScriptRunner::State::Finished) std::cout << "PASS" << std::endl;
@@ -420,6 +424,7 @@ std::optional<int> Run::loopOnce() {
         // Headless, the run is the script; a window stays open for the player.
         if (runner_->state() == ScriptRunner::State::Finished && o_.headless) return 0;
     }
+    if (!runner_) timeFrames();
     // 3. The player's devices.
     if (window_.isOpen() && !o_.headless) {
         pollDevices();
@@ -460,6 +465,38 @@ void Run::playOneFrame(double realDt) {
         // The player's cap; scripted runs at a fixed frame time go flat out.
         if (fixedDt_ <= 0.0) pacer_.wait(GameSettings::current().frameCap);
     }
+}
+
+// The game's own work over a batch of frames, timed as one span: in a
+// browser each animation frame is too short for its coarse clock, and this
+// way the page and the desktop time exactly the same steps.
+void Run::timeFrames() {
+    if (!o_.timeFrames || timed_) return;
+    timed_ = true;
+    const double dt = fixedDt_ > 0 ? fixedDt_ : 1.0 / 60.0;
+    // The thread's own CPU time too, where there is a clock for it: a loaded
+    // machine's other work does not count there (the page's figure comes from
+    // the browser's trace).
+    auto cpuMs = [] {
+#if defined(__EMSCRIPTEN__)
+        return 0.0;
+#else
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+#endif
+    };
+    const double cpu0 = cpuMs();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::uint64_t i = 0; i < *o_.timeFrames; ++i) playOneFrame(dt);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = cpuMs() - cpu0;
+    const auto n = static_cast<unsigned long long>(*o_.timeFrames);
+    std::printf("timed %llu frames: %.3f ms, %.5f ms a frame", n, ms, ms / static_cast<double>(n));
+    if (cpu > 0) std::printf("; thread CPU %.3f ms, %.5f ms a frame", cpu, cpu / static_cast<double>(n));
+    std::printf("\n");
+    std::fflush(stdout);
 }
 
 int Run::finish(int exitCode) {

@@ -47,6 +47,8 @@ std::string usage() {
            "  --seed N            seed of every random draw\n"
            "  --data-dir DIR      folder of the progress store\n"
            "  --frames N          stop after N frames\n"
+           "  --time-frames N     once the script is done, step N frames at once and print\n"
+           "                      their time (benchmarks)\n"
            "  --scene NAME|INDEX  start in this scene\n"
            "  --level N           current level index 0..15 (a hunt started with --scene 5)\n"
            "  --autoplay          a bot plays the missions (tests, demonstrations)\n"
@@ -127,6 +129,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.frames = n;
+        } else if (a == "--time-frames") {
+            if (!value(v)) return r;
+            std::uint64_t n = 0;
+            if (!parseNumber(v, n) || n == 0) {
+                r.error = "--time-frames wants a whole number of frames, got \"" + v + "\"";
+                return r;
+            }
+            o.timeFrames = n;
         } else if (a == "--scene") {
             if (!text(v, "a scene name or build index")) return r;
             o.scene = v;

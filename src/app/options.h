@@ -39,6 +39,9 @@ struct Options {
     std::uint64_t seed = 0x5eed;
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::uint64_t> frames;
+    // Frames stepped back to back once the script is done (or at the start),
+    // their time printed: the same work timed on every platform.
+    std::optional<std::uint64_t> timeFrames;
     std::optional<std::string> scene;                 // name, or build index in digits
     std::optional<int> level;  // current level index (0..15) for a hunt started with --scene
     bool autoplay = false;     // the bot plays the missions

@@ -96,6 +96,17 @@ TEST_F(App, HeadlessRunStopsAfterItsFramesAndLeavesTheStore) {
     EXPECT_NE(r.err.find("scene \"Loading\" (build index 0) loading"), std::string::npos) << r.err;
 }
 
+// The timed batch runs once, inside the run's frames, and says how long it took.
+TEST_F(App, TimedFramesAreSteppedOnceAndReported) {
+    Outcome r = run({"--headless", "--time-frames", "30", "--frames", "40", "--data-dir",
+                     (dir / "d").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto at = r.out.find("timed 30 frames: ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("timed ", at + 1), std::string::npos) << "one batch: " << r.out;
+    EXPECT_NE(r.out.find(" ms a frame", at), std::string::npos) << r.out;
+}
+
 TEST_F(App, HelpListsTheOptionsAndVersionPrintsOne) {
     Outcome h = run({"--help"});
     EXPECT_EQ(h.exitCode, 0);

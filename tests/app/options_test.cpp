@@ -64,6 +64,11 @@ TEST(Options, PhoneShapesAndTheirSafeArea) {
     EXPECT_EQ(parseOptions({}).options.safeArea, SafeArea{});
 }
 
+TEST(Options, TimedFramesAreABatchSizeOrNone) {
+    EXPECT_EQ(*parseOptions({"--time-frames", "600"}).options.timeFrames, 600u);
+    EXPECT_FALSE(parseOptions({}).options.timeFrames);
+}
+
 TEST(Options, StatsAreOffUnlessAsked) {
     EXPECT_TRUE(parseOptions({"--headless", "--stats"}).options.stats);
     EXPECT_FALSE(parseOptions({"--headless"}).options.stats);
@@ -110,6 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--seed", "abc"}, "--seed wants a whole number"},
                       BadLine{{"--seed", "-4"}, "--seed wants a whole number"},
                       BadLine{{"--frames", "12x"}, "--frames wants a whole number"},
+                      BadLine{{"--time-frames", "0"}, "--time-frames wants a whole number"},
+                      BadLine{{"--time-frames", "-3"}, "--time-frames wants a whole number"},
+                      BadLine{{"--time-frames"}, "--time-frames needs a value"},
                       BadLine{{"--window", "800"}, "--window wants WIDTHxHEIGHT"},
                       BadLine{{"--window", "10x10"}, "--window wants WIDTHxHEIGHT"},
                       BadLine{{"--window", "x600"}, "--window wants WIDTHxHEIGHT"},
@@ -146,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Options, UsageListsEveryOption) {
     for (const char* opt : {"--help", "--version", "--headless", "--dt", "--seed", "--data-dir",
-                            "--frames", "--scene", "--window", "--safe-area", "--fullscreen", "--screenshot",
-                            "--stats", "--set"})
+                            "--frames", "--time-frames", "--scene", "--window", "--safe-area", "--fullscreen",
+                            "--screenshot", "--stats", "--set"})
         EXPECT_NE(usage().find(opt), std::string::npos) << opt;
 }
 
