@@ -2,7 +2,8 @@
 // the time per frame of the senses (hearing, sight rays, scent, alarms,
 // awareness) and the blood trail behind the wounded, at the median and the
 // 99th percentile of the frames measured as a share of a 16.7 ms frame, and
-// the allocations (operator new) those two make per frame in play.
+// the allocations (operator new) those two make per frame in play. And the
+// posed hit zones of 200 model animals: their posing and one shot's pick.
 //
 // A probe component created just before the senses and one just after them
 // bracket their update; nothing else runs between.
@@ -21,9 +22,12 @@
 
 #include "ai/ai.h"
 #include "ai/hunt_senses.h"
+#include "ai/posed_zones.h"
 #include "ai/wind.h"
 #include "camera/camera_control.h"
+#include "content/animal_agent.h"
 #include "content/blood_trail.h"
+#include "content/species.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/animator_controller.h"
 #include "platform/engine/engine.h"
@@ -217,6 +221,69 @@ void BM_HuntSenses(benchmark::State& state) {
     state.SetLabel(std::to_string(count) + " animals with wind, % of a 16.7 ms frame");
 }
 BENCHMARK(BM_HuntSenses)->Arg(200)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The hit zones of 200 model animals (every species in turn, each playing
+// its clips): posing their shapes from the skinning matrices, as each
+// frame's late update does, and one shot's ray tested against them all.
+void BM_PosedZones(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Engine engine(11);
+    engine.registerScene("Bench", 3, [](Engine&) {});
+    engine.loadSceneNow(3);
+    std::vector<PosedZones*> zones;
+    {
+        Engine::Batch batch(engine);
+        solid(engine, "Ground", Vec3(0.f, -0.5f, 0.f), Vec3(2.f * kHalfWorld, 1.f, 2.f * kHalfWorld),
+              kit::kTerrainLayer);
+        Random& rng = engine.random();
+        for (int i = 0; i < count; ++i) {
+            const Vec3 at(rng.range(-kHalfWorld + 2.f, kHalfWorld - 2.f), 0.f,
+                          rng.range(-kHalfWorld + 2.f, kHalfWorld - 2.f));
+            AI& ai = content::makeAnimal(engine, content::kAllSpecies[i % content::kSpeciesCount],
+                                         at, rng.range(0.f, 360.f), "Animal" + std::to_string(i));
+            ai.standWatch = true;
+        }
+    }
+    NavWorld::of(engine).bake();
+    for (int i = 0; i < 120; ++i) engine.step(kFrame);
+    for (PosedZones* z : engine.findObjectsOfType<PosedZones>())
+        if (z->ready()) zones.push_back(z);
+
+    std::vector<double> posing, picking;
+    posing.reserve(static_cast<std::size_t>(state.max_iterations));
+    picking.reserve(static_cast<std::size_t>(state.max_iterations));
+    long allocations = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        engine.step(kFrame);  // the animators move every body
+        const long before = gAllocations.load();
+        gCounting = true;
+        const auto t0 = Clock::now();
+        for (PosedZones* z : zones) z->pose();
+        const auto t1 = Clock::now();
+        // A ray from the middle of the level to one animal's chest.
+        const PosedZones& aim = *zones[static_cast<std::size_t>(posing.size()) % zones.size()];
+        const Vec3 target = *aim.centreOf(HitZone::HeartLungs);
+        const Vec3 from(0.f, 1.6f, 0.f);
+        ZoneHit hit;
+        if (PosedZones::nearest(from, glm::normalize(target - from), 200.f, hit)) ++hits;
+        const auto t2 = Clock::now();
+        gCounting = false;
+        allocations += gAllocations.load() - before;
+        posing.push_back(std::chrono::duration<double>(t1 - t0).count());
+        picking.push_back(std::chrono::duration<double>(t2 - t1).count());
+    }
+    auto share = [](double s) { return 100.0 * s / kFrame; };
+    const double n = posing.empty() ? 1.0 : static_cast<double>(posing.size());
+    state.counters["pose_p50_pct"] = share(percentile(posing, 0.5));
+    state.counters["pose_p99_pct"] = share(percentile(posing, 0.99));
+    state.counters["pick_p50_pct"] = share(percentile(picking, 0.5));
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+    state.counters["rays_that_hit"] = hits / n;
+    state.counters["animals_posed"] = static_cast<double>(zones.size());
+    state.SetLabel(std::to_string(count) + " model animals' hit zones, % of a 16.7 ms frame");
+}
+BENCHMARK(BM_PosedZones)->Arg(200)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "app/lifecycle.h"
 #include "app/script.h"
 #include "content/autoplay.h"
+#include "ai/posed_zones.h"
 #include "content/animals.h"
 #include "content/scenes.h"
 #include "frontend/lock_manager_manager.h"
@@ -113,6 +114,7 @@ const std::vector<std::string>& knownSettings() {
         k.push_back("probe.url");
         k.push_back("device.installed-apps");
         k.push_back("animals.bodies");
+        k.push_back("hunt.zones");
         return k;
     }();
     return keys;
@@ -310,6 +312,8 @@ std::optional<int> Run::loadFirstScene() {
     const std::string bodies = settings_->text("animals.bodies", "models");
     content::setAnimalBodies(bodies == "boxes" ? content::AnimalBodies::Boxes
                                                : content::AnimalBodies::Models);
+    // "show": the animals' posed hit zones drawn over them.
+    PosedZones::show = settings_->text("hunt.zones", "") == "show";
     content::registerScenes(*engine_);
     content::createPersistentObjects(*engine_);
     if (!loadStartScene(*engine_, o_)) {

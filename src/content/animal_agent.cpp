@@ -4,6 +4,8 @@
 
 #include "ai/ai.h"
 #include "ai/hunt_profile.h"
+#include "ai/posed_zones.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/kit/waypoint_route.h"
@@ -40,6 +42,8 @@ void tuneAnimal(AI& ai, Species species, const AnimalBody& body) {
             craft.species += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
         if (!sounds.alerts.empty()) craft.alarmCall = sounds.alerts.front();
     }
+    if (body.animator && body.animator->hasClips() && !body.root->getComponent<PosedZones>())
+        body.root->addComponent<PosedZones>();
 }
 
 WaypointRoute& makeRoute(Engine& e, const std::string& name, const std::vector<Vec3>& points) {

@@ -2,16 +2,21 @@
 // flush by a shot and the alarm through a herd, the call, and where a shot
 // lands. Animals carry a deer's (or a wolf's) hunt profile beside the agent.
 #include <cmath>
+#include <optional>
 
 #include "ai/hunt_senses.h"
 #include "ai/lure.h"
+#include "ai/posed_zones.h"
 #include "ai/shot_placement.h"
 #include "ai/wind.h"
 #include "ai_fixture.h"
 #include "camera/binoculars.h"
+#include "platform/anim/skeleton.h"
 #include "platform/engine/input.h"
+#include "platform/engine/log.h"
 #include "platform/kit/kit_hooks.h"
 #include "platform/kit/waypoint_route.h"
+#include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
 
 namespace tq::test {
@@ -334,7 +339,7 @@ TEST_P(Placement, TheZoneDecidesTheDamageOfTheRifleRound) {
     const Vec3 target = deer.transform().transformPoint(c.aim);
     const Vec3 origin = target - Vec3(0.f, 0.f, 140.f);
     kit::ShotHit hit{&gun, &deer.gameObject(), origin, Vec3(0.f, 0.f, 1.f), target, 140.f};
-    const float dealt = kit::hooks().shotDamage(hit);
+    const float dealt = kit::hooks().shotDamage(hit).value_or(-1.f);
     hp.ApplyDamage(dealt, hit.direction, target, &player());
     EXPECT_EQ(deer.lastZone, c.zone);
     EXPECT_EQ(hp.dead, c.killsInOne) << dealt << " damage";
@@ -386,6 +391,77 @@ TEST_F(Craft, AnUnknownSpeciesTakesTheFallbackWithOneLogLine) {
     EXPECT_EQ(classifyHit(speciesCraft("moose").zones, Vec3(0.f, 5.f, -5.f), Vec3(0.f, 0.f, 1.f)),
               HitZone::Body);
 }
+
+// A small skinned fixture: a trunk on "hips" and "chest", a leg on "leg_fl"
+// and a head that may be named otherwise; one vertex box per joint.
+struct RigFixture {
+    anim::Skeleton skeleton;
+    render::Mesh mesh;
+    RigFixture(const char* headName) {
+        const struct {
+            const char* name;
+            Vec3 at, lo, hi;
+        } joints[] = {{"hips", {0.f, 1.f, -0.3f}, {-0.2f, 0.8f, -0.6f}, {0.2f, 1.2f, 0.f}},
+                      {"chest", {0.f, 1.f, 0.3f}, {-0.2f, 0.8f, 0.f}, {0.2f, 1.2f, 0.6f}},
+                      {"leg_fl", {0.1f, 0.8f, 0.4f}, {0.05f, 0.f, 0.35f}, {0.15f, 0.8f, 0.45f}},
+                      {headName, {0.f, 1.4f, 0.8f}, {-0.1f, 1.3f, 0.7f}, {0.1f, 1.5f, 1.f}}};
+        for (std::uint8_t j = 0; j < 4; ++j) {
+            anim::Joint joint;
+            joint.name = joints[j].name;
+            joint.inverseBind = glm::translate(Mat4(1.f), -joints[j].at);
+            skeleton.joints.push_back(joint);
+            for (const Vec3& p : {joints[j].lo, joints[j].hi}) {
+                mesh.positions.push_back(p);
+                mesh.joints.push_back(glm::u8vec4(j, 0, 0, 0));
+                mesh.weights.push_back(Vec4(1.f, 0.f, 0.f, 0.f));
+            }
+        }
+    }
+    std::optional<ZoneHit> shoot(const ZoneRig& rig, const Vec3& at) const {
+        std::vector<Mat4> identity(static_cast<std::size_t>(rig.jointCount), Mat4(1.f));
+        return castZones(rig, identity, at - Vec3(5.f, 0.f, 0.f), Vec3(1.f, 0.f, 0.f), 100.f);
+    }
+};
+
+struct RigCase {
+    const char* name;
+    const char* headJoint;
+    const char* species;
+    Vec3 at;
+    std::optional<HitZone> zone;
+    std::size_t logLines;
+};
+
+class ZoneRigs : public ::testing::TestWithParam<RigCase> {};
+
+TEST_P(ZoneRigs, ShapesRideTheirJointsAndMissingOnesFallBackToTheBody) {
+    const RigCase& c = GetParam();
+    Log log;
+    auto lines = std::make_shared<CaptureSink>();
+    log.addSink(lines);
+    RigFixture f(c.headJoint);
+    const render::Mesh* meshes[] = {&f.mesh};
+    const ZoneRig rig = makeZoneRig(f.skeleton, meshes, speciesCraft(c.species), "fixture", log);
+    // Twice: the line is said once.
+    makeZoneRig(f.skeleton, meshes, speciesCraft(c.species), "fixture", log);
+    const auto hit = f.shoot(rig, c.at);
+    EXPECT_EQ(hit.has_value(), c.zone.has_value());
+    if (hit && c.zone) {
+        EXPECT_EQ(hit->zone, *c.zone) << hitZoneName(hit->zone);
+    }
+    EXPECT_EQ(lines->count("fixture has no"), c.logLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZoneRigs,
+    ::testing::Values(
+        RigCase{"Head", "head", "deer", {0.f, 1.4f, 0.85f}, HitZone::Head, 0},
+        RigCase{"Trunk", "head", "deer", {0.f, 1.15f, -0.3f}, HitZone::Body, 0},
+        RigCase{"Leg", "head", "deer", {0.f, 0.2f, 0.4f}, HitZone::Legs, 0},
+        RigCase{"Air", "head", "deer", {0.f, 1.6f, -0.3f}, std::nullopt, 0},
+        RigCase{"NoHeadJoint", "skull", "deer", {0.f, 1.4f, 0.85f}, HitZone::Body, 1},
+        RigCase{"UnknownSpecies", "head", "moose", {0.f, 1.4f, 0.85f}, HitZone::Body, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // --- binoculars -------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 
 #include "ai/hunt_profile.h"
 #include "ai/hunt_senses.h"
+#include "ai/posed_zones.h"
 #include "ai/shot_placement.h"
 #include "ai/wind.h"
 #include "camera/kill_camera.h"
@@ -18,6 +19,7 @@
 #include "frontend/craft_hud.h"
 #include "frontend/hunt_tally.h"
 #include "platform/anim/animator.h"
+#include "platform/anim/skeleton.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/store.h"
@@ -28,6 +30,8 @@
 #include "platform/kit/weapon_rack.h"
 #include "platform/kit/weapon_state.h"
 #include "platform/render/camera.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/model.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -69,9 +73,14 @@ class CraftScene : public ::testing::Test {
         const Vec3 dir = glm::normalize(to - from);
         kit::ShotHit hit{&gun, &a.gameObject(), from, dir, to, glm::length(to - from)};
         installShotPlacement();
-        a.hitPoints->ApplyDamage(kit::hooks().shotDamage(hit), dir, to, &motor->gameObject());
+        a.hitPoints->ApplyDamage(kit::hooks().shotDamage(hit).value_or(0.f), dir, to, &motor->gameObject());
     }
-    static constexpr Vec3 kHeart{0.f, 0.98f, 0.36f};
+    // A round at the heart and lungs as the deer stands this frame.
+    void shootHeart(HuntProfile& a) {
+        const PosedZones* zones = a.gameObject().getComponent<PosedZones>();
+        ASSERT_TRUE(zones && zones->centreOf(HitZone::HeartLungs));
+        shoot(a, a.transform().inverseTransformPoint(*zones->centreOf(HitZone::HeartLungs)));
+    }
 
     Engine engine{5};
     MemoryStore store;
@@ -86,7 +95,7 @@ class CraftScene : public ::testing::Test {
 
 TEST_F(CraftScene, ACleanLongKillReplaysOnRealTimeAndATapGivesTheViewBack) {
     tally->replayBeyond = 5.f;  // the first hunt's deer stand ten metres off
-    shoot(*deer[0], kHeart);
+    shootHeart(*deer[0]);
     frames(1);
     ASSERT_TRUE(deer[0]->hitPoints->dead);
     ASSERT_TRUE(replay->playing());
@@ -110,7 +119,7 @@ TEST_F(CraftScene, ACleanLongKillReplaysOnRealTimeAndATapGivesTheViewBack) {
 
 TEST_F(CraftScene, TheReplayFollowsTheRoundToTheHitAndEnds) {
     tally->replayBeyond = 5.f;
-    shoot(*deer[1], kHeart);
+    shootHeart(*deer[1]);
     frames(1);
     ASSERT_TRUE(replay->playing());
     const Vec3 hit = deer[1]->lastShotPoint;
@@ -134,7 +143,7 @@ TEST_F(CraftScene, TheReplayFollowsTheRoundToTheHitAndEnds) {
 
 TEST_F(CraftScene, EveryKillCleanAndNoMissEarnsTheLevelsThreeStars) {
     for (HuntProfile* d : deer) {
-        shoot(*d, kHeart);
+        shootHeart(*d);
         frames(1);
     }
     EXPECT_TRUE(tally->finished());
@@ -153,9 +162,9 @@ TEST_F(CraftScene, AMissedShotAndABodyKillCostTheirStars) {
     frames(1);
     EXPECT_EQ(tally->shots(), 1);
     EXPECT_EQ(tally->misses(), 1);
-    shoot(*deer[0], kHeart);
+    shootHeart(*deer[0]);
     for (int i = 0; i < 3; ++i) shoot(*deer[1], Vec3(0.f, 1.1f, -0.4f));
-    shoot(*deer[2], kHeart);
+    shootHeart(*deer[2]);
     frames(1);
     ASSERT_TRUE(tally->finished());
     EXPECT_EQ(tally->cleanKills(), 2);
@@ -165,11 +174,11 @@ TEST_F(CraftScene, AMissedShotAndABodyKillCostTheirStars) {
 
 TEST_F(CraftScene, OnTheRosterEmptyingKillTheReplayEndsInsideTheWait) {
     tally->replayBeyond = 5.f;
-    shoot(*deer[0], kHeart);
-    shoot(*deer[1], kHeart);
+    shootHeart(*deer[0]);
+    shootHeart(*deer[1]);
     frames(1);
     replay->Skip();
-    shoot(*deer[2], kHeart);
+    shootHeart(*deer[2]);
     frames(1);
     ASSERT_TRUE(replay->playing());
     EXPECT_LE(replay->length(), 1.2f + 1e-4f);
@@ -186,7 +195,7 @@ TEST_F(CraftScene, OnTheRosterEmptyingKillTheReplayEndsInsideTheWait) {
 }
 
 TEST_F(CraftScene, NoReplayForAShortAnUncleanOrATurnedOffKill) {
-    shoot(*deer[0], kHeart);  // ten metres: under the replay's hundred
+    shootHeart(*deer[0]);  // ten metres: under the replay's hundred
     frames(1);
     EXPECT_FALSE(replay->playing());
     tally->replayBeyond = 5.f;
@@ -197,7 +206,7 @@ TEST_F(CraftScene, NoReplayForAShortAnUncleanOrATurnedOffKill) {
     ASSERT_TRUE(deer[1]->hitPoints->dead);
     EXPECT_FALSE(replay->playing());
     store.setInt(progress::kKillCameraKey, 0);
-    shoot(*deer[2], kHeart);
+    shootHeart(*deer[2]);
     frames(1);
     EXPECT_FALSE(replay->playing()) << "the setting turns it off";
     EXPECT_EQ(tally->cleanKills(), 2);
@@ -248,65 +257,180 @@ TEST_F(CraftScene, MarkersShowWhatTheAnimalsNoticedAndNothingWhenNothingIs) {
         << "at " << at.x << ", " << at.y;
 }
 
-struct ZoneCase {
-    const char* joint;
+// --- hit zones on the posed skeleton -----------------------------------------
+
+// A shot through the kit's own path (camera ray, colliders, the posed
+// zones' pick) at a model deer held in a clip's pose, from its left.
+struct PoseShot {
+    const char* name;
+    const char* clip;  // "Idle": standing; "Graze": head down at the grass
+    float phase;       // of the clip
+    enum class Aim {
+        DrawnHead,
+        Heart,
+        DrawnLeg,
+        GrazingTheBack,
+        OverTheBack,
+        UnderTheBelly,
+        BeforeTheNose
+    } aim;
+    bool hits;
     HitZone zone;
-    Vec3 posedBy;  // a pose's move of the joint, the model's frame (metres)
+    bool killsInOne;
 };
 
-class SkeletonZones : public CraftScene, public ::testing::WithParamInterface<ZoneCase> {};
-
-// The model's joint as posed this frame, in the world: its bind place
-// carried by the skinning matrix the renderer draws it with.
-Vec3 posedJoint(const HuntProfile& a, const char* name) {
-    const Animator* anim = a.gameObject().getComponentInChildren<Animator>();
-    const anim::Skeleton* s = anim ? anim->skeleton().get() : nullptr;
-    const int j = s ? s->find(name) : -1;
-    if (j < 0) return Vec3(1e6f);
-    const auto i = static_cast<std::size_t>(j);
-    const Vec4 bind = glm::inverse(s->joints[i].inverseBind) * Vec4(0.f, 0.f, 0.f, 1.f);
-    return anim->transform().transformPoint(Vec3(anim->skinMatrices()->at(i) * bind));
-}
-
-TEST_P(SkeletonZones, AShotAtThePosedJointOfAModelDeerHitsItsZone) {
-    const ZoneCase& c = GetParam();
-    WeaponState& gun = *engine.findObjectOfType<WeaponRack>()->currentWeaponState;
-    auto zoneOfShotAt = [&](HuntProfile& d, const Vec3& at, const Vec3& from) {
-        const Vec3 dir = glm::normalize(at - from);
-        kit::ShotHit hit{&gun, &d.gameObject(), from, dir, at, glm::length(at - from)};
-        placeShot(hit);
-        return d.lastZone;
+class PosedZoneShots : public CraftScene, public ::testing::WithParamInterface<PoseShot> {
+  protected:
+    // Holds the deer in `clip` at `phase`: the skinning matrices the
+    // renderer draws it with, as its animator would make them.
+    void hold(HuntProfile& d, const char* clip, float phase) {
+        if (engine.time().time < 1.0) frames(60);  // the weapon comes up
+        anim = d.gameObject().getComponentInChildren<Animator>();
+        model = render::model("deer", engine.log());
+        ASSERT_TRUE(anim && anim->hasClips() && model->clip(clip));
+        anim->speed = 0.f;
+        const anim::Clip& c = *model->clip(clip);
+        std::vector<anim::JointPose> pose = model->skeleton.restPose();
+        anim::sampleClip(c, phase * c.length, true, pose);
+        anim::skinningMatrices(model->skeleton, pose, *anim->skinMatrices());
+        d.gameObject().getComponent<PosedZones>()->pose();
+    }
+    // The drawn vertices `joint` moves, in the world: their centre and box.
+    struct Drawn {
+        Vec3 centre{0.f}, min{1e9f}, max{-1e9f};
     };
-    for (HuntProfile* d : deer) {
-        SCOPED_TRACE(d->gameObject().name());
-        Animator& anim = *d->gameObject().getComponentInChildren<Animator>();
-        ASSERT_TRUE(anim.hasClips());
-        const Vec3 at = posedJoint(*d, c.joint);
-        const Vec3 local = d->transform().inverseTransformPoint(at);
-        ASSERT_LT(glm::length(local), 5.f) << c.joint << " missing";
-        // From the deer's left at the joint's height.
-        auto fromLeft = [&](const Vec3& p) {
-            return d->transform().transformPoint(d->transform().inverseTransformPoint(p) +
-                                                 Vec3(-6.f, 0.f, 0.f));
-        };
-        EXPECT_EQ(zoneOfShotAt(*d, at, motor->eyePosition()), c.zone) << "from the hunter";
-        EXPECT_EQ(zoneOfShotAt(*d, at, fromLeft(at)), c.zone) << "from the left";
-        // Posed elsewhere (a head lowered to graze, a chest risen): the zone
-        // goes with the joint and leaves the place it had.
-        auto& skin = (*anim.skinMatrices())[static_cast<std::size_t>(
-            anim.skeleton()->find(c.joint))];
-        skin = glm::translate(Mat4(1.f), c.posedBy) * skin;
-        const Vec3 moved = posedJoint(*d, c.joint);
-        ASSERT_GT(glm::length(moved - at), 0.25f);
-        EXPECT_EQ(zoneOfShotAt(*d, moved, fromLeft(moved)), c.zone) << "posed";
-        EXPECT_NE(zoneOfShotAt(*d, at, fromLeft(at)), c.zone) << "where it was";
+    Drawn drawn(const char* joint) const {
+        Drawn out;
+        const int j = model->skeleton.find(joint);
+        const Mat4 world = anim->transform().localToWorldMatrix();
+        int n = 0;
+        for (const render::ModelPart& part : model->parts) {
+            const render::Mesh& m = *part.mesh;
+            for (std::size_t v = 0; v < m.positions.size(); ++v) {
+                const Vec4& w = m.weights[v];
+                int c = 0;
+                for (int k = 1; k < 4; ++k)
+                    if (w[k] > w[c]) c = k;
+                if (m.joints[v][c] != j) continue;
+                const Vec3 p = Vec3(world * (*anim->skinMatrices())[static_cast<std::size_t>(j)] *
+                                    Vec4(m.positions[v], 1.f));
+                out.centre += p;
+                out.min = glm::min(out.min, p);
+                out.max = glm::max(out.max, p);
+                ++n;
+            }
+        }
+        out.centre /= static_cast<float>(std::max(n, 1));
+        return out;
+    }
+    // Fires the current weapon along `direction` through `at` (world).
+    bool fireThrough(const Vec3& at, const Vec3& direction) {
+        render::Camera* cam = render::Camera::main(engine);
+        cam->transform().setPosition(at - direction * 5.f);
+        cam->transform().lookAt(at);
+        PhysicsWorld::of(engine).syncTransforms();
+        gun = engine.findObjectOfType<WeaponRack>()->currentWeaponState;
+        gun->spread = gun->aimSpread = 0.f;
+        gun->lastShotStartTime = -16.0;
+        installShotPlacement();
+        return gun->Fire();
+    }
+    Animator* anim = nullptr;
+    std::shared_ptr<const render::Model> model;
+    WeaponState* gun = nullptr;
+};
+
+TEST_P(PosedZoneShots, ARoundMeetsTheZoneWhereTheDeerIsDrawn) {
+    const PoseShot& c = GetParam();
+    HuntProfile& d = *deer[0];
+    hold(d, c.clip, c.phase);
+    const float before = d.hitPoints->hitPoints;
+    // From its right (+x): the herd stands in a line along its left.
+    const Vec3 right = d.transform().transformDirection(Vec3(1.f, 0.f, 0.f));
+    const Vec3 up(0.f, 1.f, 0.f);
+    Vec3 at(0.f), direction = -right;
+    switch (c.aim) {
+        case PoseShot::Aim::DrawnHead:
+            at = drawn("head").centre;
+            break;
+        case PoseShot::Aim::Heart:
+            at = *d.gameObject().getComponent<PosedZones>()->centreOf(HitZone::HeartLungs);
+            break;
+        case PoseShot::Aim::DrawnLeg:
+            at = drawn("leg_fr_lower").centre;
+            break;
+        case PoseShot::Aim::GrazingTheBack:
+        case PoseShot::Aim::OverTheBack: {
+            // Level with the rump, through its collider, over its highest
+            // drawn point: within the graze margin or just beyond it.
+            const Drawn hips = drawn("hips");
+            at = hips.centre;
+            at.y = hips.max.y +
+                   (c.aim == PoseShot::Aim::GrazingTheBack ? 0.05f : kGrazeMargin + 0.04f);
+            break;
+        }
+        case PoseShot::Aim::UnderTheBelly: {
+            // Between the legs, just beyond the graze margin under the belly.
+            const Drawn belly = drawn("spine");
+            at = belly.centre;
+            at.y = belly.min.y - kGrazeMargin - 0.04f;
+            break;
+        }
+        case PoseShot::Aim::BeforeTheNose: {
+            // Straight down, a few centimetres before the snout's tip (out of
+            // the collider: no graze).
+            const Vec3 forward = d.transform().forward();
+            const Drawn head = drawn("head");
+            float tip = -1e9f;
+            for (const Vec3& corner : {head.min, head.max}) tip = std::max(tip, glm::dot(corner - head.centre, forward));
+            at = head.centre + forward * (tip + 0.05f);
+            direction = -up;
+            break;
+        }
+    }
+    const int hitsBefore = d.hitsTaken;
+    ASSERT_TRUE(fireThrough(at, direction));
+    // A miss flies on (to a herd-mate, the ground or nothing).
+    EXPECT_EQ(d.hitsTaken - hitsBefore, c.hits ? 1 : 0);
+    if (c.hits) {
+        EXPECT_TRUE(gun->lastShot.hit);
+        EXPECT_EQ(d.lastZone, c.zone) << hitZoneName(d.lastZone);
+    }
+    EXPECT_EQ(d.hitPoints->dead, c.killsInOne);
+    if (!c.hits) {
+        EXPECT_EQ(d.hitPoints->hitPoints, before);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Joints, SkeletonZones,
-                         ::testing::Values(ZoneCase{"head", HitZone::Head, {0.f, -0.6f, 0.1f}},
-                                           ZoneCase{"chest", HitZone::HeartLungs, {0.f, 0.3f, 0.f}}),
-                         [](const auto& i) { return std::string(i.param.joint); });
+using Aim = PoseShot::Aim;
+INSTANTIATE_TEST_SUITE_P(
+    Poses, PosedZoneShots,
+    ::testing::Values(
+        PoseShot{"StandingHead", "Idle", 0.f, Aim::DrawnHead, true, HitZone::Head, true},
+        PoseShot{"GrazingHead", "Graze", 0.5f, Aim::DrawnHead, true, HitZone::Head, true},
+        PoseShot{"StandingHeart", "Idle", 0.f, Aim::Heart, true, HitZone::HeartLungs, true},
+        PoseShot{"GrazingHeart", "Graze", 0.5f, Aim::Heart, true, HitZone::HeartLungs, true},
+        PoseShot{"StandingLeg", "Idle", 0.f, Aim::DrawnLeg, true, HitZone::Legs, false},
+        PoseShot{"GrazingLeg", "Graze", 0.5f, Aim::DrawnLeg, true, HitZone::Legs, false},
+        PoseShot{"StandingGrazingTheBack", "Idle", 0.f, Aim::GrazingTheBack, true, HitZone::Body, false},
+        PoseShot{"StandingOverTheBack", "Idle", 0.f, Aim::OverTheBack, false, HitZone::Body, false},
+        PoseShot{"GrazingOverTheBack", "Graze", 0.5f, Aim::OverTheBack, false, HitZone::Body, false},
+        PoseShot{"StandingBeforeTheNose", "Idle", 0.f, Aim::BeforeTheNose, false, HitZone::Body, false},
+        PoseShot{"StandingUnderTheBelly", "Idle", 0.f, Aim::UnderTheBelly, false, HitZone::Body, false},
+        PoseShot{"GrazingUnderTheBelly", "Graze", 0.5f, Aim::UnderTheBelly, false, HitZone::Body, false}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// The grazing head is drawn far from where it stands: the two poses' heads
+// are apart, so the cases above test the pose and not a fixed place.
+TEST_F(PosedZoneShots, TheGrazingHeadIsDrawnFarFromTheStandingOne) {
+    hold(*deer[0], "Idle", 0.f);
+    const Vec3 standing = drawn("head").centre;
+    hold(*deer[0], "Graze", 0.5f);
+    const Vec3 grazing = drawn("head").centre;
+    EXPECT_GT(standing.y - grazing.y, 0.8f);
+    const PosedZones& zones = *deer[0]->gameObject().getComponent<PosedZones>();
+    EXPECT_LT(glm::length(*zones.centreOf(HitZone::Head) - grazing), 0.25f);
+}
 
 TEST_F(CraftScene, TheWindArrowPointsWhereTheAirGoesSeenFromTheView) {
     const Wind* wind = Wind::find(engine);
@@ -375,7 +499,7 @@ TEST_P(Trail, TheBloodTrailFollowsTheWoundedDeerCloserTheWorseTheWound) {
         EXPECT_LT(nearest, 0.6f) << "mark " << m;
     }
     // And they fade, once it bleeds no more.
-    shoot(d, kHeart);
+    shootHeart(d);
     frames(1);
     ASSERT_TRUE(d.hitPoints->dead);
     trail->fadeSeconds = 1.f;

@@ -11,6 +11,18 @@
 
 namespace tq {
 
+namespace {
+
+// Spreads neighbouring serials over the variant dice's range.
+std::uint32_t grazeSeed(std::uint64_t serial) {
+    std::uint64_t x = serial + 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return static_cast<std::uint32_t>(x ^ (x >> 31));
+}
+
+}  // namespace
+
 // --- the animation step -----------------------------------------------------------
 
 AnimatorSystem& AnimatorSystem::of(Engine& engine) {
@@ -85,8 +97,10 @@ void Animator::setClips(std::shared_ptr<const anim::Skeleton> skeleton,
     rest_ = skeleton_->restPose();
     skin_->assign(skeleton_->joints.size(), Mat4(1.f));
     anim::skinningMatrices(*skeleton_, rest_, *skin_);
-    // Animals of one herd graze at different moments.
-    draw_ = 0x9e3779b9u ^ static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(this) >> 4);
+    // Animals of one herd graze at different moments, the same ones in
+    // every run: seeded by the object's creation order (an address would
+    // change with the heap's layout, and with it where a round lands).
+    draw_ = grazeSeed(gameObject().serial());
 }
 
 int Animator::clipOf(int state, bool variant) const {

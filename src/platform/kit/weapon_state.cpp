@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "platform/audio/audio_source.h"
 #include "platform/audio/synth.h"
@@ -122,31 +123,65 @@ void WeaponState::shoot() {
     const PhysicsWorld& world = PhysicsWorld::of(engine());
     GameObject* attacker = r->playerObj ? r->playerObj.get() : &gameObject();
     ShotResult result;
-    for (int i = 0; i < std::max(1, pellets); ++i) {
-        const Vec3 dir = spreadDirection(view.forward(), view.up(), view.right(), degrees);
-        RaycastHit hit;
-        if (!world.raycast(origin, dir, hit, range, r->rayMask, TriggerHits::Ignore)) continue;
-        GameObject* object = hit.gameObject();
-        if (!object) continue;
-        DamageReceiver* receiver = object->getComponentInParent<DamageReceiver>();
-        if (!receiver) {
-            if (!result.hit && result.distance <= 0.f) {
-                result.distance = hit.distance;
-                result.point = hit.point;
-            }
-            continue;
-        }
-        const bool wasDead = receiver->dead;
-        const auto& placed = kit::hooks().shotDamage;
-        const float dealt =
-            placed ? placed({this, object, origin, dir, hit.point, hit.distance}) : damage;
-        receiver->ApplyDamage(dealt, dir, hit.point, attacker, false);
+    const auto& placed = kit::hooks().shotDamage;
+    const auto& pick = kit::hooks().shotPick;
+    // Lands the round on `object`'s receiver; false when the game says it
+    // went by what is drawn of it.
+    auto land = [&](GameObject& object, DamageReceiver& receiver, const Vec3& dir,
+                    const Vec3& point, float distance) {
+        std::optional<float> dealt = damage;
+        if (placed) dealt = placed({this, &object, origin, dir, point, distance});
+        if (!dealt) return false;
+        const bool wasDead = receiver.dead;
+        receiver.ApplyDamage(*dealt, dir, point, attacker, false);
         if (!result.hit) {
-            result.distance = hit.distance;
-            result.point = hit.point;
+            result.distance = distance;
+            result.point = point;
         }
         result.hit = true;
-        result.killed = result.killed || (!wasDead && receiver->dead);
+        result.killed = result.killed || (!wasDead && receiver.dead);
+        return true;
+    };
+    auto missAt = [&](const Vec3& point, float distance) {
+        if (!result.hit && result.distance <= 0.f) {
+            result.distance = distance;
+            result.point = point;
+        }
+    };
+    for (int i = 0; i < std::max(1, pellets); ++i) {
+        const Vec3 dir = spreadDirection(view.forward(), view.up(), view.right(), degrees);
+        // Every collider along the ray, nearest first: a round that goes by
+        // an animal's drawn body through its collider flies on.
+        world.raycastAll(origin, dir, rayHits_, range, r->rayMask, TriggerHits::Ignore);
+        std::sort(rayHits_.begin(), rayHits_.end(),
+                  [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+        kit::ShotPick picked;
+        bool pending = pick && pick(origin, dir, range, picked) && picked.object;
+        auto landPick = [&]() {
+            pending = false;
+            DamageReceiver* receiver = picked.object->getComponentInParent<DamageReceiver>();
+            return receiver && land(*picked.object, *receiver, dir, picked.point, picked.distance);
+        };
+        bool done = false;
+        for (const RaycastHit& hit : rayHits_) {
+            if (pending && picked.distance <= hit.distance && landPick()) {
+                done = true;
+                break;
+            }
+            GameObject* object = hit.gameObject();
+            if (!object) continue;
+            DamageReceiver* receiver = object->getComponentInParent<DamageReceiver>();
+            if (!receiver) {
+                missAt(hit.point, hit.distance);
+                done = true;
+                break;
+            }
+            if (land(*object, *receiver, dir, hit.point, hit.distance)) {
+                done = true;
+                break;
+            }
+        }
+        if (!done && pending) landPick();
     }
     lastShot = result;
     if (result.hit) ++shotsHit;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/engine/component.h"
@@ -98,6 +99,7 @@ private:
     void shoot();
     Vec3 spreadDirection(const Vec3& forward, const Vec3& up, const Vec3& right, float degrees);
     bool fireWasHeld_ = false;
+    std::vector<RaycastHit> rayHits_;  // one ray's, storage kept between shots
 };
 
 }  // namespace tq

@@ -45,6 +45,9 @@ class AnimatorClips : public ::testing::Test {
         engine.log().addSink(log);
     }
     Animator& make(float grazeChance, std::vector<anim::Clip> clips) {
+        return make(engine, grazeChance, std::move(clips));
+    }
+    static Animator& make(Engine& in, float grazeChance, std::vector<anim::Clip> clips) {
         auto c = std::make_shared<AnimatorController>("Test");
         c->parameter("Idle", true).parameter("Walk").parameter("Attacking");
         c->state("Idle", 9.f).variant("Graze", grazeChance);
@@ -53,10 +56,23 @@ class AnimatorClips : public ::testing::Test {
         c->transition("Idle", "Walk", {{"Walk", true}}, 0.5f);
         c->transition("Walk", "Idle", {{"Walk", false}}, 0.5f);
         c->transitionFromAny("Attacking", {{"Attacking", true}});
-        Engine::Batch batch(engine);
-        Animator& a = engine.createObject("Animal").addComponent<Animator>(c);
+        Engine::Batch batch(in);
+        Animator& a = in.createObject("Animal").addComponent<Animator>(c);
         a.setClips(oneJoint(), std::make_shared<std::vector<anim::Clip>>(std::move(clips)), "test.glb");
         return a;
+    }
+    static std::vector<anim::Clip> idleAndGraze() {
+        return {slide("Idle", 0.5f, 1.f), slide("Graze", 0.5f, 5.f), slide("Walk", 1.f, 0.f),
+                slide("Attack", 0.6f, 0.f)};
+    }
+    // The clip each of `loops` half-second loops plays: 'I'dle or 'G'raze.
+    static std::string draws(Animator& a, int loops) {
+        std::string out;
+        for (int k = 0; k < loops; ++k) {
+            for (int f = 0; f < 30; ++f) a.advance(kDt);
+            out += a.currentClip().front();
+        }
+        return out;
     }
     static float x(const Animator& a) { return a.skinMatrices()->front()[3].x; }
     void run(Animator& a, float seconds) {
@@ -105,6 +121,23 @@ TEST_F(AnimatorClips, TheIdleTakesItsVariantForOneLoopAndComesBack) {
                                  slide("Attack", 1.f, 0.f)});
     run(never, 5.f);
     EXPECT_EQ(never.currentClip(), "Idle");
+}
+
+// Where an animal's head is decides where a round lands: a run replayed
+// with the same script must graze the same animals at the same moments,
+// wherever the heap put them; a herd's animals still graze apart.
+TEST_F(AnimatorClips, TheVariantIsDrawnAlikeInEveryRunAndApartInAHerd) {
+    Animator& first = make(0.5f, idleAndGraze());
+    Animator& neighbour = make(0.5f, idleAndGraze());
+    Engine replay;
+    Animator& again = make(replay, 0.5f, idleAndGraze());
+    Animator& neighbourAgain = make(replay, 0.5f, idleAndGraze());
+    const std::string a = draws(first, 40), b = draws(neighbour, 40);
+    EXPECT_EQ(draws(again, 40), a) << "the same object of a replay draws the same loops";
+    EXPECT_EQ(draws(neighbourAgain, 40), b);
+    EXPECT_NE(a, b) << "two animals of one herd graze at different moments";
+    EXPECT_NE(a.find('G'), std::string::npos);
+    EXPECT_NE(a.find('I'), std::string::npos);
 }
 
 TEST_F(AnimatorClips, AnOverlayAddsOnTopAndEnds) {
