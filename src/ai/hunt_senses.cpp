@@ -24,6 +24,9 @@ namespace {
 const LayerMask kSightBlockers = layerMask({kit::kWorldLayer, kit::kPropLayer, kit::kTerrainLayer});
 // Alertness at which the meter says alarmed.
 constexpr float kAlarmed = 0.6f;
+// What an animal must make out through cover: his head and shoulders, this
+// far below his eye.
+constexpr float kShowsBelowEye = 0.25f;
 
 Vec3 flat(Vec3 v) {
     v.y = 0.f;
@@ -31,6 +34,8 @@ Vec3 flat(Vec3 v) {
 }
 
 }  // namespace
+
+// --- senses ------------------------------------------------------------------
 
 void HuntSenses::add(HuntProfile& profile) {
     for (const Ref<HuntProfile>& p : animals_)
@@ -40,6 +45,7 @@ void HuntSenses::add(HuntProfile& profile) {
 
 void HuntSenses::onStart() {
     findLinks();
+    if (!cover) cover = engine().findObjectOfType<BushCover>();
     for (HuntProfile* p : engine().findObjectsOfType<HuntProfile>()) add(*p);
     // Room for a full level: adding more later allocates, frames do not.
     animals_.reserve(std::max<std::size_t>(animals_.size() * 2, 64));
@@ -64,6 +70,16 @@ float HuntSenses::stanceFactor(const NpcAgent& npc) const {
                                  : 1.f;
     if (!body->moving) k *= 0.85f;
     return k;
+}
+
+float HuntSenses::coverFactorFrom(const Vec3& eye) const {
+    const BushCover* bushes = cover;
+    const PlayerMotor* body = player;
+    if (!bushes || !body || bushes->bushes() == 0) return 1.f;
+    const Vec3 shows = body->eyePosition() - Vec3(0.f, kShowsBelowEye, 0.f);
+    const int passed = bushes->bushesBetween(eye, shows);
+    if (passed == 0) return 1.f;
+    return std::max(coverFloor, std::pow(coverFactor, static_cast<float>(passed)));
 }
 
 bool HuntSenses::shotThisFrame() {
@@ -193,8 +209,11 @@ void HuntSenses::sense(HuntProfile& a, std::size_t index, const Vec3& playerPos,
     const bool quiet = played_ < quietStart;
     const bool smells = !quiet && downwind > 0.f && d <= scentRange;
 
-    // 2. Sight within the notice range, a ray now and then.
-    const float notice = c.noticeRange * stance;
+    // 2. Sight within the notice range, a ray now and then; bushes on the
+    // way shorten the range (only worth a look when he is within reach of
+    // it in the open).
+    float notice = c.noticeRange * stance;
+    if (d <= notice * curiousBand) notice *= coverFactorFrom(npc.eyePoint());
     if (d <= notice * curiousBand) {
         if (now >= a.nextSightAt) {
             a.seesPlayer = seesPlayer(a, playerEye);

@@ -15,9 +15,14 @@
 // One per scene; animals' profiles enter it as they are created. Each
 // frame costs a few multiplications per animal, and a sight ray only for
 // one that is near enough to see the player, at most every `sightInterval`.
+//
+// Bushes stop nothing but hide: a level's `BushCover` holds their foliage,
+// and an animal whose line to the hunter's head and shoulders passes
+// through it notices him nearer. Scent goes through them.
 
 #include <vector>
 
+#include "ai/bush_cover.h"
 #include "ai/hunt_profile.h"
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
@@ -42,6 +47,12 @@ class HuntSenses : public Component {
     // Game seconds of play before sight and scent count (shots always do):
     // the hunter arrives unseen and has a moment to get low.
     float quietStart = 3.f;
+    // Each bush between an animal's eye and the hunter's head and shoulders
+    // shortens the distance it notices him at by this factor, down to
+    // `coverFloor` of it. Bushes are about a metre tall: a crouched or prone
+    // hunter sinks behind one, a standing one's head shows over it.
+    float coverFactor = 0.5f;
+    float coverFloor = 0.25f;
     // False: the meters follow what the animals notice, but nobody is sent
     // anywhere (an arena whose animals must stay within reach).
     bool actOnSenses = true;
@@ -50,6 +61,7 @@ class HuntSenses : public Component {
     Ref<PlayerMotor> player;
     Ref<WeaponRack> rack;
     Ref<Wind> wind;
+    Ref<BushCover> cover;  // none: the open
 
     void add(HuntProfile& profile);
     const std::vector<Ref<HuntProfile>>& animals() const { return animals_; }
@@ -67,6 +79,9 @@ class HuntSenses : public Component {
     // `sneakRangeMod`, prone three quarters of that, standing 1; still
     // (not walking) a further 0.85.
     float stanceFactor(const NpcAgent& npc) const;
+    // The notice-range factor bushes give the hunter seen from `eye`: 1 in
+    // the open.
+    float coverFactorFrom(const Vec3& eye) const;
 
     // Counts, for tests and the log.
     int flights() const { return flights_; }

@@ -12,6 +12,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "ai/ai.h"
+#include "ai/bush_cover.h"
 #include "camera/reflection.h"
 #include "content/animal_agent.h"
 #include "content/forest.h"
@@ -292,6 +293,7 @@ void buildVegetation(Engine& e, const LevelEntry& entry, const Heightmap& ground
     // the clearings and of the ground the animals keep, the cover a hunter
     // stalks along. A level without trees or open ground scatters them.
     Random shrubs(entry.terrain.seed * 2246822519u + 3u);
+    BushCover& cover = forest.addComponent<BushCover>();  // what the animals' senses see through
     std::vector<Vec3> rims;  // x, z, radius
     for (const Clearing& c : v.clearings) rims.emplace_back(c.x, c.z, c.radius);
     for (const AnimalGroup& g : entry.animals) rims.emplace_back(g.x, g.z, groupClear(g));
@@ -325,6 +327,8 @@ void buildVegetation(Engine& e, const LevelEntry& entry, const Heightmap& ground
         b.transform().setEulerAngles({0.f, shrubs.range(0.f, 360.f), 0.f});
         b.transform().setLocalScale(Vec3(s));
         addPropModel(e, b, placed % 2 ? "bush_b" : "bush_a");
+        // The models' foliage: about 0.8 m round, a metre tall.
+        cover.addBush(b.transform().position(), 0.8f * s, 1.05f * s);
         ++placed;
     }
 }

@@ -179,6 +179,135 @@ INSTANTIATE_TEST_SUITE_P(Cases, Stance,
                                            StanceCase{"StandingAt17", false, 17.f, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// --- cover -----------------------------------------------------------------
+
+// The foliage's own test: which lines a bush (0.8 m round, 1.05 m tall)
+// stops, over cells of 4 m so the lines cross several.
+struct CoverLineCase {
+    const char* name;
+    Vec3 from, to;
+    int bushes;
+};
+
+class CoverLines : public ::testing::TestWithParam<CoverLineCase> {};
+
+TEST_P(CoverLines, ALineCountsTheBushesItPassesThroughOnce) {
+    const CoverLineCase& c = GetParam();
+    Engine engine(1);
+    engine.registerScene("Yard", 3, [](Engine&) {});
+    ASSERT_TRUE(engine.loadSceneNow(3));
+    BushCover& cover = engine.createObject("Cover").addComponent<BushCover>();
+    for (const Vec3& at : {Vec3(0.f), Vec3(10.f, 0.f, 0.f), Vec3(10.f, 0.f, 3.9f), Vec3(-7.f, 0.f, 12.f)})
+        cover.addBush(at, 0.8f, 1.05f);
+    ASSERT_EQ(cover.bushes(), 4u);
+    EXPECT_EQ(cover.bushesBetween(c.from, c.to), c.bushes);
+    EXPECT_EQ(cover.bushesBetween(c.to, c.from), c.bushes) << "either way";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoverLines,
+    ::testing::Values(
+        CoverLineCase{"ThroughOne", {-5.f, 0.6f, 0.f}, {5.f, 0.6f, 0.f}, 1},
+        CoverLineCase{"OverItsTop", {-5.f, 1.2f, 0.f}, {5.f, 1.2f, 0.f}, 0},
+        CoverLineCase{"BesideIt", {-5.f, 0.6f, 1.f}, {5.f, 0.6f, 1.f}, 0},
+        CoverLineCase{"StopsShortOfIt", {-5.f, 0.6f, 0.f}, {-1.f, 0.6f, 0.f}, 0},
+        CoverLineCase{"EndsInsideIt", {-5.f, 0.6f, 0.f}, {0.2f, 0.6f, 0.f}, 1},
+        CoverLineCase{"TwoInARowAcrossCells", {-9.f, 0.5f, 0.f}, {14.f, 0.5f, 0.f}, 2},
+        CoverLineCase{"ASlantThroughTwo", {10.f, 0.5f, -8.f}, {10.f, 0.5f, 9.f}, 2},
+        CoverLineCase{"DiagonalAcrossTheGrid", {-9.5f, 0.7f, 14.5f}, {2.f, 0.4f, -2.f}, 2},
+        CoverLineCase{"OutsideTheGrid", {-40.f, 0.5f, -40.f}, {-30.f, 0.5f, 60.f}, 0},
+        CoverLineCase{"InFromFarOutside", {-60.f, 0.5f, 0.f}, {5.f, 0.5f, 0.f}, 1}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct CoverCase {
+    const char* name;
+    const char* stance;  // "stand", "crouch", "prone"
+    float distance;      // the deer ahead of him, facing him
+    Vec3 bush;           // from his feet (toward the deer is +z); y < 0: no bush
+    float cover;         // the factor the bush gives
+    bool flees;
+};
+
+class Cover : public Craft, public ::testing::WithParamInterface<CoverCase> {
+  protected:
+    // The player at `me` in `stance`, a bush at `bush` (none when y < 0).
+    void setUp(const Vec3& me, const char* stance, const Vec3& bush) {
+        placePlayer(me);
+        const std::string s = stance;
+        if (s != "stand") {
+            engine.input().tap(s == "crouch" ? "C" : "Z");
+            run(0.5);
+            ASSERT_TRUE(s == "crouch" ? motor().isCrouched : motor().isProne);
+        }
+        if (bush.y >= 0.f) {
+            bushes = &engine.createObject("Bushes").addComponent<BushCover>();
+            bushes->addBush(me + bush, 0.8f, 1.05f);
+            frames(1);
+            ASSERT_EQ(senses->cover.get(), bushes) << "the cover hands itself to the senses";
+        }
+    }
+    // A deer with a deer's eye height.
+    HuntProfile& deerAt(const Vec3& at, float yaw) {
+        HuntProfile& deer = beast("Deer", at, yaw);
+        deer.npc->eyeHeight = 1.45f;
+        return deer;
+    }
+    BushCover* bushes = nullptr;
+};
+
+TEST_P(Cover, ABushHidesALowHunterNotAStandingOne) {
+    const CoverCase& c = GetParam();
+    ground(0.f, 0.f);  // no wind: sight alone
+    const Vec3 me(0.f, 0.f, -20.f);
+    setUp(me, c.stance, c.bush);
+    HuntProfile& deer = deerAt(me + Vec3(0.f, 0.f, c.distance), 180.f);
+    run(0.5);
+    EXPECT_NEAR(senses->coverFactorFrom(deer.npc->eyePoint()), c.cover, 1e-5f);
+    EXPECT_EQ(deer.awareness == Awareness::Fleeing, c.flees);
+}
+
+// Notice range 18 m: standing still 15.3 m, crouched and still 6.1 m, and
+// behind a bush half that, 3.1 m; prone and still 4.6 m, behind one 2.3 m.
+constexpr Vec3 kNoBush(0.f, -1.f, 0.f);
+constexpr Vec3 kAhead(0.f, 0.f, 0.6f);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Cover,
+    ::testing::Values(CoverCase{"CrouchedInTheOpenAt5", "crouch", 5.f, kNoBush, 1.f, true},
+                      CoverCase{"CrouchedBehindABushAt5", "crouch", 5.f, kAhead, 0.5f, false},
+                      CoverCase{"CrouchedBehindABushAt2_5", "crouch", 2.5f, kAhead, 0.5f, true},
+                      CoverCase{"CrouchedBushOffTheLineAt5", "crouch", 5.f, {2.5f, 0.f, 2.f}, 1.f, true},
+                      CoverCase{"ProneBehindABushAt4", "prone", 4.f, kAhead, 0.5f, false},
+                      CoverCase{"ProneInTheOpenAt4", "prone", 4.f, kNoBush, 1.f, true},
+                      CoverCase{"StandingBehindABushAt12", "stand", 12.f, kAhead, 1.f, true},
+                      CoverCase{"StandingBehindABushAt17", "stand", 17.f, kAhead, 1.f, false},
+                      CoverCase{"StandingInTheOpenAt12", "stand", 12.f, kNoBush, 1.f, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Cover, TwoBushesHideMoreButNotBelowTheFloor) {
+    ground(0.f, 0.f);
+    const Vec3 me(0.f, 0.f, -20.f);
+    setUp(me, "crouch", kAhead);
+    // Taller ones further on: the line climbs toward the deer's eye.
+    bushes->addBush(me + Vec3(0.f, 0.f, 2.2f), 0.8f, 1.4f);
+    HuntProfile& deer = deerAt(me + Vec3(0.f, 0.f, 5.f), 180.f);
+    run(0.25);
+    EXPECT_NEAR(senses->coverFactorFrom(deer.npc->eyePoint()), 0.25f, 1e-5f);
+    bushes->addBush(me + Vec3(0.f, 0.f, 3.6f), 0.8f, 1.4f);
+    EXPECT_NEAR(senses->coverFactorFrom(deer.npc->eyePoint()), senses->coverFloor, 1e-5f);
+}
+
+TEST_F(Cover, ScentGoesThroughABush) {
+    ground(0.f, 1.f);  // the air moves toward +z, to the deer
+    const Vec3 me(0.f, 0.f, -30.f);
+    setUp(me, "crouch", kAhead);
+    // Downwind, looking away: crouched and still its scent range is 70 x 0.34 m.
+    HuntProfile& deer = deerAt(me + Vec3(0.f, 0.f, 20.f), 0.f);
+    EXPECT_NEAR(senses->coverFactorFrom(deer.npc->eyePoint()), 0.5f, 1e-5f) << "the bush is on the line";
+    run(0.5);
+    EXPECT_EQ(deer.awareness, Awareness::Fleeing);
+    EXPECT_EQ(senses->flights(), 1);
+}
+
 TEST_F(Craft, AHalfSeenPlayerMakesItCuriousThenAlarmedThenItBolts) {
     ground(0.f, 0.f);
     const Vec3 me(0.f, 0.f, -20.f);

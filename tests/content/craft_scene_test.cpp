@@ -432,6 +432,15 @@ TEST_F(PosedZoneShots, TheGrazingHeadIsDrawnFarFromTheStandingOne) {
     EXPECT_LT(glm::length(*zones.centreOf(HitZone::Head) - grazing), 0.25f);
 }
 
+// The place's bushes (each level's are checked where the places are) reach
+// the senses.
+TEST_F(CraftScene, TheSensesSeeThroughTheLevelsOwnCover) {
+    const BushCover* cover = senses->cover.get();
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->gameObject().name(), "Forest");
+    EXPECT_TRUE(cover->gameObject().activeInHierarchy()) << "the chosen level's";
+}
+
 TEST_F(CraftScene, TheWindArrowPointsWhereTheAirGoesSeenFromTheView) {
     const Wind* wind = Wind::find(engine);
     const CraftHud* hud = engine.findObjectOfType<CraftHud>();

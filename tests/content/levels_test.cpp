@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai/ai.h"
+#include "ai/bush_cover.h"
 #include "content/animals.h"
 #include "content/level_data.h"
 #include "content/level_world.h"
@@ -293,6 +294,17 @@ TEST_P(Place, GrowsItsVegetationFromTheModelsOnTheGround) {
     EXPECT_EQ(static_cast<int>(trees.size()), entry.vegetation.trees);
     EXPECT_EQ(static_cast<int>(bushes.size()), entry.vegetation.bushes);
     EXPECT_EQ(rocks, entry.vegetation.rocks);
+    // Every bush drawn is cover where it is drawn: a low line through it
+    // counts it, one well over it nothing.
+    const auto* foliage = forest->gameObject().getComponent<BushCover>();
+    ASSERT_NE(foliage, nullptr);
+    EXPECT_EQ(foliage->bushes(), bushes.size());
+    for (const Transform* bush : bushes) {
+        const Vec3 at = bush->position();
+        const Vec3 low(0.f, 0.5f * bush->localScale().x, 0.f), high(0.f, 4.f, 0.f), side(2.f, 0.f, 0.f);
+        EXPECT_GE(foliage->bushesBetween(at + low - side, at + low + side), 1) << at.x << "," << at.z;
+        EXPECT_EQ(foliage->bushesBetween(at + high - side, at + high + side), 0) << at.x << "," << at.z;
+    }
     for (const Transform* bush : bushes) {
         const Vec3 at = bush->position();
         bool undergrowth = false, cover = false;
