@@ -5,6 +5,10 @@
 // the allocations (operator new) those two make per frame in play. And the
 // posed hit zones of 200 model animals: their posing and one shot's pick.
 //
+// The level has bushes, more than any place's (800, two to a 10 m square):
+// each animal near enough to notice the hunter tests its line to him
+// against them.
+//
 // A probe component created just before the senses and one just after them
 // bracket their update; nothing else runs between.
 #include <benchmark/benchmark.h>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "ai/ai.h"
+#include "ai/bush_cover.h"
 #include "ai/hunt_senses.h"
 #include "ai/posed_zones.h"
 #include "ai/wind.h"
@@ -157,6 +162,12 @@ void buildWorld(Engine& e, int count, Marks& marks) {
         o.addComponent<NpcWeapon>().range = ai.shootRange;
     }
 
+    BushCover& bushes = e.createObject("Bushes").addComponent<BushCover>();
+    Random shrubs(7);
+    for (int i = 0; i < 800; ++i)
+        bushes.addBush(Vec3(shrubs.range(-kHalfWorld, kHalfWorld), 0.f, shrubs.range(-kHalfWorld, kHalfWorld)),
+                       shrubs.range(0.55f, 1.05f), shrubs.range(0.75f, 1.35f));
+
     GameObject& craft = e.createObject("HuntCraft");
     Wind& wind = craft.addComponent<Wind>();
     wind.settings = levelWind(3);
@@ -166,6 +177,7 @@ void buildWorld(Engine& e, int count, Marks& marks) {
     senses.player = rig.motor;
     senses.rack = arms.rack;
     senses.wind = &wind;
+    senses.cover = &bushes;
     Probe& between = e.createObject("Between").addComponent<Probe>();
     between.starts = true;
     between.part = 1;
