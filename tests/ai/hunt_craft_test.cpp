@@ -1,4 +1,4 @@
-// The hunt's craft on a real yard: wind and scent, sight and stance, a
+// The hunt's craft on a real yard: wind and scent, sight, stance and cover, a
 // flush by a shot and the alarm through a herd, the call, and where a shot
 // lands. Animals carry a deer's (or a wolf's) hunt profile beside the agent.
 #include <cmath>
