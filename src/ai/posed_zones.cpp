@@ -278,6 +278,8 @@ void PosedZones::onCreate() {
             (profile && !profile->species.empty() ? profile->species : gameObject().name()) +
             "'s model";
         rig_ = std::make_shared<const ZoneRig>(makeZoneRig(*skeleton, meshes, craft, source, log()));
+        // Rigs of models no longer loaded go, so level after level does not pile them up.
+        std::erase_if(cache, [](const CachedRig& c) { return c.skeleton.expired(); });
         cache.push_back({skeleton, &craft, rig_});
     }
     pose();
